@@ -1,0 +1,48 @@
+#include "command_dispatch.hpp"
+
+namespace vesk::bridge {
+namespace {
+
+command_answer not_found(std::string_view name) {
+    return command_answer::failure("Command " + std::string(name) + " not found");
+}
+
+} // namespace
+
+std::optional<command_call> parse_message(std::string_view text) {
+    const auto message = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (!message.is_object())
+        return std::nullopt;
+    const auto cmd = message.find("cmd");
+    if (cmd == message.end() || !cmd->is_string())
+        return std::nullopt;
+    command_call call;
+    call.command = cmd->get<std::string>();
+    if (const auto args = message.find("args"); args != message.end() && args->is_object())
+        call.args = *args;
+    return call;
+}
+
+command_answer dispatch(const command_call& call, const native_actions& actions) {
+    // Names of the form "plugin:<module>|<command>" address built-in modules of
+    // a window shell; this host has none, so no such call is ever granted.
+    if (call.command.rfind("plugin:", 0) == 0)
+        return not_found(call.command);
+
+    if (call.command == "flash_taskbar") {
+        // Arguments are ignored: the calling window is the one that flashes.
+        if (!actions.flash_taskbar || !actions.flash_taskbar())
+            return command_answer::failure("flash_taskbar: the calling window is unavailable");
+        return command_answer::result(nullptr);
+    }
+    return not_found(call.command);
+}
+
+command_answer handle_message(std::string_view text, const native_actions& actions) {
+    const auto call = parse_message(text);
+    if (!call)
+        return command_answer::failure("Malformed command message");
+    return dispatch(*call, actions);
+}
+
+} // namespace vesk::bridge

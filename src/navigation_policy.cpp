@@ -1,0 +1,52 @@
+#include "navigation_policy.hpp"
+
+#include "app_identity.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+namespace vesk {
+namespace {
+
+std::string lower_prefix(std::string_view uri, std::size_t n) {
+    std::string out{uri.substr(0, std::min(n, uri.size()))};
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+bool has_prefix_ci(std::string_view uri, std::string_view prefix) {
+    return lower_prefix(uri, prefix.size()) == prefix;
+}
+
+// "vesk://localhost" followed by the end, a path, a query or a fragment; a
+// look-alike host such as "vesk://localhost.evil" does not count.
+bool is_ui_origin(std::string_view uri) {
+    const std::string_view origin = identity::ui_origin;
+    if (!has_prefix_ci(uri, origin))
+        return false;
+    if (uri.size() == origin.size())
+        return true;
+    const char next = uri[origin.size()];
+    return next == '/' || next == '?' || next == '#';
+}
+
+} // namespace
+
+navigation_verdict classify_navigation(std::string_view uri) {
+    if (is_ui_origin(uri))
+        return navigation_verdict::allow;
+    if (uri == "about:blank" || uri == "about:srcdoc")
+        return navigation_verdict::allow;
+    // Downloads the page generates (the data export) are blob addresses of
+    // the UI origin.
+    if (has_prefix_ci(uri, "blob:") && is_ui_origin(uri.substr(5)))
+        return navigation_verdict::allow;
+    if (has_prefix_ci(uri, "http://") || has_prefix_ci(uri, "https://") ||
+        has_prefix_ci(uri, "mailto:"))
+        return navigation_verdict::open_external;
+    return navigation_verdict::deny;
+}
+
+} // namespace vesk

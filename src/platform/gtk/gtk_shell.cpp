@@ -1,0 +1,515 @@
+// GTK 3 + WebKitGTK backend of the window shell. One function, connect_view(),
+// wires the web view's signals to small named handlers; each handler gets the
+// app object as user data and keeps exceptions from crossing into C.
+
+#include "../shell.hpp"
+
+#include "../../app_identity.hpp"
+#include "../../assets/asset_server.hpp"
+#include "../../bridge/bridge_script.hpp"
+#include "../../bridge/command_dispatch.hpp"
+#include "../../data_folder.hpp"
+#include "../../navigation_policy.hpp"
+#include "embedded_icon.hpp"
+#include "gobject_ptr.hpp"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <cerrno>
+#include <csignal>
+#include <memory>
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vesk::platform {
+namespace {
+
+using gtk::gobject_ptr;
+
+// How long the close flow may take before the process quits regardless
+// (a hung web process must not keep the app alive).
+constexpr guint close_timeout_ms = 4000;
+
+// Engine features that slow timers of hidden or covered pages; reminders
+// must keep their one-second tick while the window is minimized.
+constexpr const char* throttling_features[] = {"HiddenPageDOMTimerThrottling",
+                                               "DOMTimersThrottling"};
+
+void log_error(const char* where, const GError* error) {
+    std::fprintf(stderr, "veskapp: %s: %s\n", where, error ? error->message : "unknown error");
+}
+
+template <typename F> void guarded(const char* where, F&& body) noexcept {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "veskapp: %s: %s\n", where, e.what());
+    } catch (...) {
+        std::fprintf(stderr, "veskapp: %s: unexpected failure\n", where);
+    }
+}
+
+class app {
+  public:
+    explicit app(const run_options& options) : m_automation(options.automation) {}
+    app(const app&) = delete;
+    app& operator=(const app&) = delete;
+
+    ~app() {
+        for (const guint id : m_signal_sources)
+            g_source_remove(id);
+        if (m_close_timeout)
+            g_source_remove(m_close_timeout);
+        if (m_window) {
+            g_signal_handlers_disconnect_by_data(m_window.get(), this);
+            gtk_widget_destroy(GTK_WIDGET(m_window.get()));
+        }
+        if (m_view)
+            g_signal_handlers_disconnect_by_data(m_view.get(), this);
+        if (m_content)
+            g_signal_handlers_disconnect_by_data(m_content.get(), this);
+        if (m_context)
+            g_signal_handlers_disconnect_by_data(m_context.get(), this);
+    }
+
+    void set_up() {
+        create_context();
+        if (m_automation) {
+            // The WebDriver session asks for the view; it must be built with
+            // the automation flag, so nothing is created before that.
+            webkit_web_context_set_automation_allowed(m_context.get(), TRUE);
+            g_signal_connect(m_context.get(), "automation-started",
+                             G_CALLBACK(on_automation_started), this);
+        } else {
+            create_window_and_view();
+            load_start_page();
+        }
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+            m_signal_sources.push_back(g_unix_signal_add(signal, on_unix_signal, this));
+    }
+
+    int run() {
+        gtk_main();
+        return 0;
+    }
+
+  private:
+    // --- set-up ---------------------------------------------------------
+
+    void create_context() {
+        gobject_ptr<WebKitWebsiteDataManager> data_manager;
+        if (const auto folder = data_folder_path(g_get_user_data_dir() ? g_get_user_data_dir()
+                                                                       : "")) {
+            if (g_mkdir_with_parents(folder->c_str(), 0700) != 0)
+                throw std::runtime_error("cannot create the data folder " + *folder + ": " +
+                                         g_strerror(errno));
+            const std::string cache = *folder + "/cache";
+            data_manager = gobject_ptr<WebKitWebsiteDataManager>::adopt(
+                webkit_website_data_manager_new("base-data-directory", folder->c_str(),
+                                                "base-cache-directory", cache.c_str(), nullptr));
+        } else {
+            // No usable data folder: the engine chooses its own place.
+            data_manager = gobject_ptr<WebKitWebsiteDataManager>::adopt(
+                webkit_website_data_manager_new(nullptr));
+        }
+        m_context = gobject_ptr<WebKitWebContext>::adopt(
+            webkit_web_context_new_with_website_data_manager(data_manager.get()));
+        if (!m_context)
+            throw std::runtime_error("the web engine could not be started");
+
+        const std::string scheme{identity::ui_scheme};
+        webkit_web_context_register_uri_scheme(m_context.get(), scheme.c_str(), on_scheme_request,
+                                               this, nullptr);
+        // Secure (clipboard, crypto) and CORS-enabled (module scripts with
+        // crossorigin); not "local", which would block those modules.
+        WebKitSecurityManager* security = webkit_web_context_get_security_manager(m_context.get());
+        webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+
+        g_signal_connect(m_context.get(), "download-started", G_CALLBACK(on_download_started),
+                         this);
+    }
+
+    gobject_ptr<WebKitSettings> create_settings() const {
+        auto settings = gobject_ptr<WebKitSettings>::adopt(webkit_settings_new());
+        g_object_set(settings.get(), "enable-developer-extras", m_automation ? TRUE : FALSE,
+                     "enable-write-console-messages-to-stdout", m_automation ? TRUE : FALSE,
+                     "javascript-can-access-clipboard", TRUE, "enable-back-forward-navigation-gestures",
+                     FALSE, nullptr);
+        WebKitFeatureList* features = webkit_settings_get_all_features();
+        for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+            WebKitFeature* feature = webkit_feature_list_get(features, i);
+            const std::string id = webkit_feature_get_identifier(feature);
+            for (const char* name : throttling_features) {
+                if (id == name)
+                    webkit_settings_set_feature_enabled(settings.get(), feature, FALSE);
+            }
+        }
+        webkit_feature_list_unref(features);
+        return settings;
+    }
+
+    void create_window_and_view() {
+        m_content = gobject_ptr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+        const std::string channel{bridge::channel_name};
+        if (!webkit_user_content_manager_register_script_message_handler_with_reply(
+                m_content.get(), channel.c_str(), nullptr))
+            throw std::runtime_error("the command bridge could not be registered");
+        const std::string signal = "script-message-with-reply-received::" + channel;
+        g_signal_connect(m_content.get(), signal.c_str(), G_CALLBACK(on_bridge_message), this);
+        const std::string script{bridge::page_script};
+        WebKitUserScript* user_script = webkit_user_script_new(
+            script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(m_content.get(), user_script);
+        webkit_user_script_unref(user_script);
+
+        auto settings = create_settings();
+        // Reminders sound from a timer, without a user gesture.
+        auto policies = gobject_ptr<WebKitWebsitePolicies>::adopt(
+            webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+        auto* view = WEBKIT_WEB_VIEW(g_object_new(
+            WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(), "user-content-manager",
+            m_content.get(), "settings", settings.get(), "website-policies", policies.get(),
+            "is-controlled-by-automation", m_automation ? TRUE : FALSE, nullptr));
+        m_view = gobject_ptr<WebKitWebView>::ref_sink(view);
+
+        const auto& config = identity::main_window;
+        auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+        m_window = gobject_ptr<GtkWindow>::ref_sink(window);
+        const std::string title{config.title};
+        gtk_window_set_title(window, title.c_str());
+        gtk_window_set_default_size(window, config.width, config.height);
+        gtk_window_set_resizable(window, config.resizable);
+        gtk_window_set_decorated(window, config.decorated);
+        const std::string role{config.label};
+        gtk_window_set_role(window, role.c_str());
+        if (auto icon = load_window_icon())
+            gtk_window_set_icon(window, icon.get());
+        gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+
+        connect_window();
+        connect_view();
+        gtk_widget_show_all(GTK_WIDGET(window));
+        gtk_widget_grab_focus(GTK_WIDGET(view));
+    }
+
+    static gobject_ptr<GdkPixbuf> load_window_icon() {
+        const auto bytes = window_icon_png();
+        auto loader = gobject_ptr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
+        GError* error = nullptr;
+        if (!gdk_pixbuf_loader_write(loader.get(), bytes.data(), bytes.size(), &error) ||
+            !gdk_pixbuf_loader_close(loader.get(), &error)) {
+            log_error("window icon", error);
+            g_clear_error(&error);
+            return {};
+        }
+        GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
+        return gobject_ptr<GdkPixbuf>::adopt(pixbuf ? GDK_PIXBUF(g_object_ref(pixbuf)) : nullptr);
+    }
+
+    void connect_window() {
+        g_signal_connect(m_window.get(), "delete-event", G_CALLBACK(on_delete_event), this);
+        g_signal_connect(m_window.get(), "focus-in-event", G_CALLBACK(on_focus_in), this);
+    }
+
+    void connect_view() {
+        g_signal_connect(m_view.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
+        g_signal_connect(m_view.get(), "close", G_CALLBACK(on_view_close), this);
+        g_signal_connect(m_view.get(), "load-changed", G_CALLBACK(on_load_changed), this);
+        g_signal_connect(m_view.get(), "web-process-terminated",
+                         G_CALLBACK(on_web_process_terminated), this);
+    }
+
+    void load_start_page() {
+        const std::string start{identity::ui_start_address};
+        webkit_web_view_load_uri(m_view.get(), start.c_str());
+    }
+
+    // --- closing --------------------------------------------------------
+
+    // Closing unloads the page first, so the engine commits every storage
+    // write before the process goes; the timeout covers a hung web process.
+    void begin_close() {
+        if (m_closing)
+            return;
+        m_closing = true;
+        m_close_timeout = g_timeout_add(close_timeout_ms, on_close_timeout, this);
+        if (!m_view) {
+            gtk_main_quit();
+            return;
+        }
+        webkit_web_view_try_close(m_view.get());
+    }
+
+    void finish_close() {
+        if (m_quitting)
+            return;
+        m_quitting = true;
+        gtk_main_quit();
+    }
+
+    static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+        guarded("close", [&] { static_cast<app*>(data)->begin_close(); });
+        return TRUE; // the window goes only after the page has been unloaded
+    }
+
+    static void on_view_close(WebKitWebView* view, gpointer data) {
+        guarded("close", [&] {
+            auto* self = static_cast<app*>(data);
+            self->m_closing = true;
+            gtk_widget_hide(GTK_WIDGET(self->m_window.get()));
+            webkit_web_view_load_uri(view, "about:blank");
+        });
+    }
+
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+        auto* self = static_cast<app*>(data);
+        if (!self->m_closing || event != WEBKIT_LOAD_FINISHED)
+            return;
+        const char* uri = webkit_web_view_get_uri(view);
+        if (uri && std::string_view(uri) == "about:blank")
+            self->finish_close();
+    }
+
+    static gboolean on_close_timeout(gpointer data) {
+        auto* self = static_cast<app*>(data);
+        self->m_close_timeout = 0;
+        std::fprintf(stderr, "veskapp: the page did not unload in time; quitting\n");
+        self->finish_close();
+        return G_SOURCE_REMOVE;
+    }
+
+    static gboolean on_unix_signal(gpointer data) {
+        guarded("signal", [&] { static_cast<app*>(data)->begin_close(); });
+        return G_SOURCE_CONTINUE;
+    }
+
+    static void on_web_process_terminated(WebKitWebView* view,
+                                          WebKitWebProcessTerminationReason reason,
+                                          gpointer data) {
+        auto* self = static_cast<app*>(data);
+        if (self->m_closing) {
+            self->finish_close();
+            return;
+        }
+        std::fprintf(stderr, "veskapp: the web process ended (%s); reloading the UI\n",
+                     reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "exceeded its memory");
+        webkit_web_view_reload(view);
+    }
+
+    // --- app scheme -----------------------------------------------------
+
+    static void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
+        guarded("app scheme", [&] {
+            const char* path = webkit_uri_scheme_request_get_path(request);
+            auto answer = assets::serve(assets::ui_asset_table(), path ? path : "/");
+
+            // The bytes stay owned by the vector until the stream is done with them.
+            auto body = std::make_unique<std::vector<std::uint8_t>>(std::move(answer.body));
+            const auto* start = body->data();
+            const auto length = body->size();
+            GBytes* bytes = g_bytes_new_with_free_func(
+                start, length,
+                [](gpointer p) {
+                    std::unique_ptr<std::vector<std::uint8_t>>(
+                        static_cast<std::vector<std::uint8_t>*>(p));
+                },
+                body.release());
+            auto stream =
+                gobject_ptr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
+            const auto size = static_cast<gint64>(g_bytes_get_size(bytes));
+            g_bytes_unref(bytes);
+
+            auto response = gobject_ptr<WebKitURISchemeResponse>::adopt(
+                webkit_uri_scheme_response_new(stream.get(), size));
+            webkit_uri_scheme_response_set_status(response.get(), answer.status, nullptr);
+            webkit_uri_scheme_response_set_content_type(response.get(),
+                                                        answer.content_type.c_str());
+            SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+            soup_message_headers_append(headers, "Access-Control-Allow-Origin",
+                                        answer.allow_origin.c_str());
+            webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes it
+            webkit_uri_scheme_request_finish_with_response(request, response.get());
+        });
+    }
+
+    // --- command bridge -------------------------------------------------
+
+    bool flash_taskbar() {
+        if (!m_window)
+            return false;
+        // Like a taskbar flash that stops on activation: the hint is set only
+        // while the window is in the background and cleared on focus.
+        if (!gtk_window_is_active(m_window.get()))
+            gtk_window_set_urgency_hint(m_window.get(), TRUE);
+        return true;
+    }
+
+    static gboolean on_focus_in(GtkWidget* widget, GdkEvent*, gpointer) {
+        gtk_window_set_urgency_hint(GTK_WINDOW(widget), FALSE);
+        return FALSE;
+    }
+
+    static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
+                                      WebKitScriptMessageReply* reply, gpointer data) {
+        auto* self = static_cast<app*>(data);
+        guarded("command bridge", [&] {
+            const std::string text =
+                jsc_value_is_string(message) ? gtk::take_string(jsc_value_to_string(message)) : "";
+            const bridge::native_actions actions{[self] { return self->flash_taskbar(); }};
+            const auto answer = bridge::handle_message(text, actions);
+            if (!answer.ok) {
+                webkit_script_message_reply_return_error_message(reply, answer.error.c_str());
+                return;
+            }
+            const std::string json = answer.value.dump();
+            auto value = gobject_ptr<JSCValue>::adopt(
+                jsc_value_new_from_json(jsc_value_get_context(message), json.c_str()));
+            webkit_script_message_reply_return_value(reply, value.get());
+        });
+        return TRUE;
+    }
+
+    // --- navigation -----------------------------------------------------
+
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer data) {
+        auto* self = static_cast<app*>(data);
+        switch (type) {
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+            WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+                WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            const std::string target = uri ? uri : "";
+            switch (classify_navigation(target)) {
+            case navigation_verdict::allow:
+                if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+                    // The app has one window; a page of ours never opens another.
+                    webkit_policy_decision_ignore(decision);
+                } else {
+                    webkit_policy_decision_use(decision);
+                }
+                return TRUE;
+            case navigation_verdict::open_external:
+                webkit_policy_decision_ignore(decision);
+                self->open_externally(target);
+                return TRUE;
+            case navigation_verdict::deny:
+            default:
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+            }
+        }
+        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+        default:
+            return FALSE; // the engine's default: show what it can, download the rest
+        }
+    }
+
+    void open_externally(const std::string& uri) {
+        GError* error = nullptr;
+        if (!gtk_show_uri_on_window(m_window.get(), uri.c_str(), GDK_CURRENT_TIME, &error)) {
+            log_error("open link", error);
+            g_clear_error(&error);
+        }
+    }
+
+    // --- downloads (data export) ---------------------------------------
+
+    static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+        g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), data);
+        g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), data);
+    }
+
+    static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name,
+                                          gpointer data) {
+        auto* self = static_cast<app*>(data);
+        guarded("save dialog", [&] { self->choose_destination(download, suggested_name); });
+        return TRUE;
+    }
+
+    void choose_destination(WebKitDownload* download, const char* suggested_name) {
+        auto dialog = gobject_ptr<GtkFileChooserNative>::adopt(gtk_file_chooser_native_new(
+            "保存文件", m_window.get(), GTK_FILE_CHOOSER_ACTION_SAVE, "保存", "取消"));
+        GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog.get());
+        gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+        const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+        gtk_file_chooser_set_current_folder(chooser, folder ? folder : g_get_home_dir());
+        gtk_file_chooser_set_current_name(chooser, suggested_name ? suggested_name : "download");
+        if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog.get())) != GTK_RESPONSE_ACCEPT) {
+            webkit_download_cancel(download);
+            return;
+        }
+        const std::string path = gtk::take_string(gtk_file_chooser_get_filename(chooser));
+        if (path.empty()) {
+            webkit_download_cancel(download);
+            return;
+        }
+        // The user has already confirmed replacing an existing file.
+        webkit_download_set_allow_overwrite(download, TRUE);
+        webkit_download_set_destination(download, path.c_str());
+    }
+
+    static void on_download_failed(WebKitDownload*, GError* error, gpointer) {
+        if (!g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
+            log_error("download", error);
+    }
+
+    // --- automation (test build) ---------------------------------------
+
+    static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                      gpointer data) {
+        WebKitApplicationInfo* info = webkit_application_info_new();
+        const std::string name{identity::short_name};
+        webkit_application_info_set_name(info, name.c_str());
+        webkit_application_info_set_version(info, 1, 0, 0);
+        webkit_automation_session_set_application_info(session, info);
+        webkit_application_info_unref(info);
+        g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_automation_view), data);
+    }
+
+    static WebKitWebView* on_create_automation_view(WebKitAutomationSession*, gpointer data) {
+        auto* self = static_cast<app*>(data);
+        if (self->m_view)
+            return nullptr; // one window only
+        WebKitWebView* view = nullptr;
+        guarded("automation", [&] {
+            self->create_window_and_view();
+            self->load_start_page();
+            view = self->m_view.get();
+        });
+        return view;
+    }
+
+    bool m_automation = false;
+    bool m_closing = false;
+    bool m_quitting = false;
+    gobject_ptr<WebKitWebContext> m_context;
+    gobject_ptr<WebKitUserContentManager> m_content;
+    gobject_ptr<WebKitWebView> m_view;
+    gobject_ptr<GtkWindow> m_window;
+    std::vector<guint> m_signal_sources;
+    guint m_close_timeout = 0;
+};
+
+} // namespace
+
+int run(const run_options& options) {
+    if (!gtk_init_check(nullptr, nullptr))
+        throw std::runtime_error("GTK could not be initialised (is a display available?)");
+    g_set_prgname(std::string(identity::short_name).c_str());
+    g_set_application_name(std::string(identity::product_name).c_str());
+    app application(options);
+    application.set_up();
+    return application.run();
+}
+
+} // namespace vesk::platform

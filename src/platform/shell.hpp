@@ -1,0 +1,16 @@
+#pragma once
+// The window shell: one top-level window with the UI's web view. Each
+// platform backend implements run(); this one is GTK 3 + WebKitGTK.
+
+namespace vesk::platform {
+
+struct run_options {
+    // Let a WebDriver session drive the window (test build only).
+    bool automation = false;
+};
+
+// Runs the application until its window is closed and returns the exit
+// status. Throws std::runtime_error when the window shell cannot be set up.
+int run(const run_options& options);
+
+} // namespace vesk::platform

@@ -1,0 +1,23 @@
+import { defineConfig } from 'vite'
+import vue from '@vitejs/plugin-vue'
+
+// The build output is compiled into the host executable and served from the
+// app scheme's root, so every asset address is absolute.
+export default defineConfig({
+  base: '/',
+  publicDir: 'static',
+  plugins: [vue()],
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    // WebKitGTK 2.50 and newer; no legacy transforms needed.
+    target: 'es2022',
+    // Nothing else is ever served; keep asset names stable in form.
+    assetsInlineLimit: 0,
+  },
+  test: {
+    environment: 'happy-dom',
+    include: ['**/*.test.ts'],
+    exclude: ['node_modules/**', 'dist/**'],
+  },
+})
