@@ -18,10 +18,12 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
     vesk::platform::run_options options;
 #ifdef VESK_AUTOMATION_BUILD
     // Only the test build reads its command line: WebKitWebDriver starts it
-    // with --automation.
+    // with --automation; the start-up benchmark uses --report-first-paint.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--automation") == 0)
             options.automation = true;
+        if (std::strcmp(argv[i], "--report-first-paint") == 0)
+            options.report_first_paint = true;
     }
 #endif
     try {

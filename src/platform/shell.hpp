@@ -7,6 +7,9 @@ namespace vesk::platform {
 struct run_options {
     // Let a WebDriver session drive the window (test build only).
     bool automation = false;
+    // Print "first-paint <µs since the epoch>" once the UI has painted, then
+    // quit (benchmark build only).
+    bool report_first_paint = false;
 };
 
 // Runs the application until its window is closed and returns the exit

@@ -57,7 +57,8 @@ template <typename F> void guarded(const char* where, F&& body) noexcept {
 
 class app {
   public:
-    explicit app(const run_options& options) : m_automation(options.automation) {}
+    explicit app(const run_options& options)
+        : m_automation(options.automation), m_report_first_paint(options.report_first_paint) {}
     app(const app&) = delete;
     app& operator=(const app&) = delete;
 
@@ -271,11 +272,34 @@ class app {
 
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
         auto* self = static_cast<app*>(data);
+        if (event == WEBKIT_LOAD_FINISHED && self->m_report_first_paint) {
+            self->m_report_first_paint = false;
+            report_first_paint(view);
+        }
         if (!self->m_closing || event != WEBKIT_LOAD_FINISHED)
             return;
         const char* uri = webkit_web_view_get_uri(view);
         if (uri && std::string_view(uri) == "about:blank")
             self->finish_close();
+    }
+
+    // Two animation frames after the load, the first frame has been painted.
+    static void report_first_paint(WebKitWebView* view) {
+        static constexpr char script[] =
+            "return await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => "
+            "r(1))));";
+        webkit_web_view_call_async_javascript_function(
+            view, script, -1, nullptr, nullptr, nullptr, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer) {
+                GError* error = nullptr;
+                if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+                        WEBKIT_WEB_VIEW(source), result, &error))
+                    g_object_unref(value);
+                g_clear_error(&error);
+                std::printf("first-paint %lld\n", static_cast<long long>(g_get_real_time()));
+                std::fflush(stdout);
+            },
+            nullptr);
     }
 
     static gboolean on_close_timeout(gpointer data) {
@@ -333,6 +357,9 @@ class app {
             webkit_uri_scheme_response_set_content_type(response.get(),
                                                         answer.content_type.c_str());
             SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+            // The engine exposes only these headers to the page, so the type
+            // goes in both places.
+            soup_message_headers_append(headers, "Content-Type", answer.content_type.c_str());
             soup_message_headers_append(headers, "Access-Control-Allow-Origin",
                                         answer.allow_origin.c_str());
             webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes it
@@ -490,6 +517,7 @@ class app {
     }
 
     bool m_automation = false;
+    bool m_report_first_paint = false;
     bool m_closing = false;
     bool m_quitting = false;
     gobject_ptr<WebKitWebContext> m_context;

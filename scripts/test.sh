@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test: host unit
+# tests (CTest), UI type check and unit tests (vue-tsc, Vitest), and the
+# end-to-end tests that drive the real window under Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh --test
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVESK_AUTOMATION=ON
+cmake --build build -j "$(nproc)"
+
+echo "== host unit tests"
+ctest --test-dir build --output-on-failure
+
+echo "== UI type check and unit tests"
+(cd ui && npx vue-tsc --noEmit -p tsconfig.json && npx vitest run)
+
+echo "== end-to-end tests (real window, Xvfb)"
+dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" \
+  node --test --test-concurrency=1 --test-reporter=spec tests/e2e/

@@ -1,0 +1,269 @@
+// The real veskapp window: start-up, data folder, persistence across close
+// and SIGTERM, the command bridge, timers while hidden, sound and downloads.
+import { test, describe, before, after } from 'node:test'
+import assert from 'node:assert/strict'
+import { spawn, execFileSync } from 'node:child_process'
+import { existsSync, readFileSync, readdirSync } from 'node:fs'
+import { join } from 'node:path'
+import { setTimeout as sleep } from 'node:timers/promises'
+import { launchApp, makeHome, waitFor, isAlive, windowOf, x11, appBinary } from './lib/app.mjs'
+
+describe('window and start-up', () => {
+  let app
+  before(async () => {
+    app = await launchApp()
+  })
+  after(() => app?.stop())
+
+  test('opens "Vesk备忘录" with a 1600×900 client area showing the UI document', async () => {
+    const windowId = await app.window()
+    const name = execFileSync('xdotool', ['getwindowname', windowId], { encoding: 'utf8' }).trim()
+    assert.equal(name, 'Vesk备忘录')
+    const geometry = execFileSync('xdotool', ['getwindowgeometry', windowId], { encoding: 'utf8' })
+    assert.match(geometry, /Geometry: 1600x900/)
+    assert.equal(await app.session.title(), 'vesk sticky note')
+    assert.equal(await app.session.url(), 'vesk://localhost/')
+    const navbar = await app.session.execute(() => document.querySelector('#app')?.textContent ?? '')
+    assert.ok(navbar.length > 0, 'the UI rendered into #app')
+  })
+
+  test('creates the per-user data folder holding the web profile', () => {
+    assert.ok(existsSync(app.home.dataFolder), app.home.dataFolder)
+  })
+
+  test('routes survive a reload: a path that is no asset gets the UI document', async () => {
+    await app.session.navigate('vesk://localhost/system-settings')
+    await app.ready()
+    await app.session.refresh()
+    await app.ready()
+    assert.equal(await app.session.url(), 'vesk://localhost/system-settings')
+    const served = await app.session.executeAsync(async () => {
+      const r = await fetch('/sounds%2Fdingdong.wav')
+      const missing = await fetch('/assets/missing-0000.js')
+      return {
+        sound: [r.status, r.headers.get('content-type'), (await r.arrayBuffer()).byteLength],
+        missing: [missing.headers.get('content-type'), (await missing.text()).slice(0, 15)],
+      }
+    })
+    assert.deepEqual(served.value, {
+      sound: [200, 'audio/x-wav', 175538],
+      missing: ['text/html', '<!doctype html>'],
+    })
+  })
+
+  test('web links never load inside the app', async () => {
+    await app.session.navigate('vesk://localhost/')
+    await app.ready()
+    await app.session.execute(() => {
+      const frame = document.createElement('iframe')
+      frame.id = 'outside'
+      frame.src = 'file:///etc/hostname'
+      document.body.append(frame)
+      location.href = 'file:///etc/hostname'
+    })
+    await sleep(800)
+    assert.equal(await app.session.url(), 'vesk://localhost/')
+    const frameUrl = await app.session.execute(() => {
+      try {
+        return document.getElementById('outside').contentWindow.location.href
+      } catch {
+        return 'cross-origin'
+      }
+    })
+    assert.notEqual(frameUrl, 'file:///etc/hostname')
+  })
+})
+
+describe('command bridge', () => {
+  let app
+  let other
+  before(async () => {
+    app = await launchApp()
+  })
+  after(async () => {
+    other?.kill()
+    await app?.stop()
+  })
+
+  test('the bridge object is frozen and cannot be replaced', async () => {
+    const result = await app.session.execute(() => {
+      const before = window.veskBridge
+      try {
+        window.veskBridge = { invoke: () => 'fake' }
+      } catch {
+        // strict mode would throw; either way nothing changes
+      }
+      return [Object.isFrozen(before), window.veskBridge === before]
+    })
+    assert.deepEqual(result, [true, true])
+  })
+
+  test('unknown names reject with the exact not-found text', async () => {
+    for (const name of ['Flash_taskbar', 'flash_taskbar ', 'nope', 'plugin:window|close']) {
+      const r = await app.session.executeAsync((n) => window.veskBridge.invoke(n, {}), name)
+      assert.deepEqual(r, { ok: false, error: `Command ${name} not found` })
+    }
+  })
+
+  test('flash_taskbar resolves null and sets the urgency hint while another window is active', async () => {
+    const windowId = await app.window()
+    other = spawn('xclock', [], { stdio: 'ignore' })
+    const otherId = await waitFor(() => windowOf(other.pid), { message: 'xclock window' })
+    x11('focus', otherId)
+    await waitFor(() => app.session.execute(() => !document.hasFocus()), {
+      message: 'the app to lose focus',
+    })
+    const r = await app.session.executeAsync(() =>
+      window.veskBridge.invoke('flash_taskbar', { ignored: true }),
+    )
+    assert.deepEqual(r, { ok: true, value: null })
+    await waitFor(() => x11('urgent', windowId) === '1', { message: 'the urgency hint' })
+
+    // Activating the window clears it.
+    x11('focus', windowId)
+    await waitFor(() => x11('urgent', windowId) === '0', { message: 'the hint to clear' })
+  })
+
+  test('two calls in a row both resolve null', async () => {
+    const r = await app.session.executeAsync(() =>
+      Promise.all([
+        window.veskBridge.invoke('flash_taskbar'),
+        window.veskBridge.invoke('flash_taskbar', {}),
+      ]),
+    )
+    assert.deepEqual(r, { ok: true, value: [null, null] })
+  })
+})
+
+describe('web view behaviour the UI relies on', () => {
+  let app
+  before(async () => {
+    app = await launchApp()
+  })
+  after(() => app?.stop())
+
+  test('a page timer keeps its 1 s rate while the window is hidden', async () => {
+    const windowId = await app.window()
+    await app.session.execute(() => {
+      window.__ticks = []
+      window.__states = []
+      setInterval(() => {
+        window.__ticks.push(Date.now())
+        window.__states.push(document.visibilityState)
+      }, 1000)
+    })
+    await sleep(1500)
+    execFileSync('xdotool', ['windowunmap', windowId])
+    await sleep(12000)
+    execFileSync('xdotool', ['windowmap', windowId])
+    const { ticks, states } = await app.session.execute(() => ({
+      ticks: window.__ticks,
+      states: window.__states,
+    }))
+    assert.ok(states.includes('hidden'), `the page saw itself hidden: ${states}`)
+    const hiddenGaps = ticks
+      .slice(1)
+      .map((t, i) => t - ticks[i])
+      .filter((_, i) => states[i + 1] === 'hidden')
+    assert.ok(hiddenGaps.length >= 9, `ticks while hidden: ${hiddenGaps.length}`)
+    assert.ok(Math.max(...hiddenGaps) < 1600, `largest gap while hidden: ${Math.max(...hiddenGaps)} ms`)
+  })
+
+  test('a WAV fetched into a blob URL plays', async () => {
+    const r = await app.session.executeAsync(async () => {
+      const blob = await (await fetch('/sounds/dingdong.wav')).blob()
+      const audio = new Audio(URL.createObjectURL(blob))
+      await audio.play()
+      await new Promise((res) => setTimeout(res, 700))
+      return { time: audio.currentTime, error: audio.error?.code ?? null, duration: audio.duration }
+    })
+    assert.equal(r.ok, true, r.error)
+    assert.equal(r.value.error, null)
+    assert.ok(r.value.currentTime > 0 || r.value.time > 0, JSON.stringify(r.value))
+    assert.ok(Math.abs(r.value.duration - 4.97) < 0.05, `duration ${r.value.duration}`)
+  })
+
+  test('a generated download is saved through the Save dialog byte for byte', async () => {
+    const text = '{\n  "名称": "导出 ✅ 😀",\n  "n": 1\n}'
+    await app.session.execute((content) => {
+      const blob = new Blob([content], { type: 'application/json' })
+      const link = document.createElement('a')
+      link.href = URL.createObjectURL(blob)
+      link.download = 'all-data.json'
+      document.body.append(link)
+      link.click()
+      link.remove()
+    }, text)
+    // The native Save dialog opens with the name filled in; accept it.
+    const dialog = await waitFor(
+      () => {
+        const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(app.pid)], {
+          encoding: 'utf8',
+        })
+          .trim()
+          .split('\n')
+        return ids.find((id) =>
+          execFileSync('xdotool', ['getwindowname', id], { encoding: 'utf8' }).includes('保存文件'),
+        )
+      },
+      { message: 'the Save dialog' },
+    )
+    x11('focus', dialog)
+    await sleep(300)
+    execFileSync('xdotool', ['key', '--window', dialog, 'Return'])
+    const saved = join(app.home.downloads, 'all-data.json')
+    await waitFor(() => existsSync(saved) && readFileSync(saved, 'utf8') === text, {
+      message: `the file ${saved} (${existsSync(app.home.downloads) && readdirSync(app.home.downloads)})`,
+    })
+    assert.equal(readFileSync(saved).equals(Buffer.from(text, 'utf8')), true)
+  })
+})
+
+describe('durability and shutdown', () => {
+  test('a value written just before closing or SIGTERM survives a restart; closing exits 0', async () => {
+    const home = makeHome()
+    try {
+      // Write, then close the window at once.
+      let app = await launchApp({ home, ownsHome: false })
+      await app.session.execute(() => localStorage.setItem('probe', 'closed-' + 'a'.repeat(1000)))
+      x11('close', await app.window())
+      await waitFor(() => !isAlive(app.pid), { message: 'the app to exit after close' })
+      await app.stop()
+
+      // Write, then SIGTERM.
+      app = await launchApp({ home, ownsHome: false })
+      assert.equal(await app.storage('probe'), 'closed-' + 'a'.repeat(1000))
+      await app.session.execute(() => localStorage.setItem('probe2', 'terminated'))
+      process.kill(app.pid, 'SIGTERM')
+      await waitFor(() => !isAlive(app.pid), { message: 'the app to exit after SIGTERM' })
+      await app.stop()
+
+      // The shipped behaviour, without a driver: closing the window exits 0.
+      const direct = spawn(appBinary, [], { env: { ...process.env, ...home.env }, stdio: 'ignore' })
+      const exited = new Promise((res) => direct.on('exit', (code, signal) => res({ code, signal })))
+      const windowId = await waitFor(() => windowOf(direct.pid), { message: 'the window' })
+      await sleep(1500)
+      x11('close', windowId)
+      assert.deepEqual(await exited, { code: 0, signal: null })
+
+      app = await launchApp({ home, ownsHome: false })
+      assert.equal(await app.storage('probe'), 'closed-' + 'a'.repeat(1000))
+      assert.equal(await app.storage('probe2'), 'terminated')
+      await app.stop()
+    } finally {
+      home.dispose()
+    }
+  })
+
+  test('a fatal set-up failure exits 101 with a message', async () => {
+    const child = spawn(appBinary, [], {
+      env: { ...process.env, DISPLAY: ':9999', WAYLAND_DISPLAY: '' },
+      stdio: ['ignore', 'ignore', 'pipe'],
+    })
+    let stderr = ''
+    child.stderr.on('data', (d) => (stderr += d))
+    const code = await new Promise((res) => child.on('exit', res))
+    assert.equal(code, 101)
+    assert.match(stderr, /error while running the application: /)
+  })
+})

@@ -1,0 +1,174 @@
+// Starts the real application (its automation build) under WebKitWebDriver
+// with a private home and data folder, and hands back a WebDriver session.
+import { spawn, execFileSync } from 'node:child_process'
+import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, rmSync } from 'node:fs'
+import { createServer } from 'node:net'
+import { tmpdir } from 'node:os'
+import { join, resolve, dirname } from 'node:path'
+import { fileURLToPath } from 'node:url'
+import { setTimeout as sleep } from 'node:timers/promises'
+import { Session } from './webdriver.mjs'
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '../../..')
+export const buildDir = process.env.VESK_BUILD_DIR ?? join(root, 'build')
+export const appBinary = join(buildDir, 'veskapp-automation')
+export const x11Tool = join(buildDir, 'x11_tool')
+export const UI_ORIGIN = 'vesk://localhost'
+
+function freePort() {
+  return new Promise((res, rej) => {
+    const server = createServer()
+    server.unref()
+    server.on('error', rej)
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address()
+      server.close(() => res(port))
+    })
+  })
+}
+
+export async function waitFor(check, { timeout = 10000, interval = 100, message = 'condition' } = {}) {
+  const end = Date.now() + timeout
+  let last
+  for (;;) {
+    try {
+      last = await check()
+      if (last) return last
+    } catch (error) {
+      last = error
+    }
+    if (Date.now() > end) throw new Error(`timed out waiting for ${message} (last: ${last})`)
+    await sleep(interval)
+  }
+}
+
+/** A private home: data, config and Downloads folders, removed by `dispose`. */
+export function makeHome() {
+  const home = mkdtempSync(join(tmpdir(), 'vesk-e2e-'))
+  for (const dir of ['data', 'config', 'cache', 'Downloads']) mkdirSync(join(home, dir))
+  writeFileSync(join(home, 'config', 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${home}/Downloads"\n`)
+  return {
+    path: home,
+    dataFolder: join(home, 'data', 'com.tarnel.vesk'),
+    downloads: join(home, 'Downloads'),
+    env: {
+      HOME: home,
+      XDG_DATA_HOME: join(home, 'data'),
+      XDG_CONFIG_HOME: join(home, 'config'),
+      XDG_CACHE_HOME: join(home, 'cache'),
+    },
+    dispose: () => rmSync(home, { recursive: true, force: true }),
+  }
+}
+
+function childPids(pid) {
+  const out = []
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8')
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1])
+      if (ppid === pid) out.push(Number(entry))
+    } catch {
+      // the process ended while we looked
+    }
+  }
+  return out
+}
+
+function commandOf(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0]
+  } catch {
+    return ''
+  }
+}
+
+export function isAlive(pid) {
+  try {
+    process.kill(pid, 0)
+    const state = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1]?.[0]
+    return state !== 'Z'
+  } catch {
+    return false
+  }
+}
+
+/** X window id of the app's visible main window. */
+export function windowOf(pid) {
+  const out = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid)], {
+    encoding: 'utf8',
+  }).trim()
+  return out.split('\n').filter(Boolean).at(-1)
+}
+
+export function x11(action, windowId) {
+  return execFileSync(x11Tool, [action, String(windowId)], { encoding: 'utf8' }).trim()
+}
+
+/**
+ * Launches the app through WebKitWebDriver. Returns the session, the app's
+ * pid and helpers; `stop()` ends the session and the driver.
+ */
+export async function launchApp({ home = makeHome(), ownsHome = true } = {}) {
+  const port = await freePort()
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+    env: { ...process.env, ...home.env },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  })
+  let driverLog = ''
+  let appLog = ''
+  driver.stdout.on('data', (d) => (appLog += d))
+  driver.stderr.on('data', (d) => (driverLog += d))
+  const base = `http://127.0.0.1:${port}`
+  await waitFor(async () => (await (await fetch(`${base}/status`)).json()).value.ready, {
+    message: 'WebKitWebDriver',
+  })
+  const session = await Session.create(base, {
+    alwaysMatch: {
+      'webkitgtk:browserOptions': { binary: appBinary, args: ['--automation'] },
+    },
+  })
+  const appPid = await waitFor(
+    () => childPids(driver.pid).find((pid) => commandOf(pid).endsWith('veskapp-automation')),
+    { message: 'the app process' },
+  )
+  const app = {
+    session,
+    home,
+    pid: appPid,
+    driver,
+    log: () => appLog + driverLog,
+    window: () => waitFor(() => windowOf(appPid), { message: 'the app window' }),
+    /** Waits until the UI has started in the document. */
+    ready: () =>
+      waitFor(
+        async () =>
+          session.execute(
+            () =>
+              document.readyState === 'complete' &&
+              location.origin === 'vesk://localhost' &&
+              document.querySelector('#app')?.children.length > 0,
+          ),
+        { timeout: 20000, message: 'the UI to start' },
+      ),
+    /** Reads a storage key in the page. */
+    storage: (key) => session.execute((k) => localStorage.getItem(k), key),
+    async stop() {
+      try {
+        await session.delete()
+      } catch {
+        // the app may have ended already
+      }
+      driver.kill('SIGTERM')
+      await waitFor(() => driver.exitCode !== null || driver.signalCode !== null, {
+        timeout: 5000,
+        message: 'the driver to stop',
+      }).catch(() => driver.kill('SIGKILL'))
+      if (isAlive(appPid)) process.kill(appPid, 'SIGKILL')
+      if (ownsHome) home.dispose()
+    },
+  }
+  await app.ready()
+  return app
+}

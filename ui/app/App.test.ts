@@ -1,0 +1,229 @@
+import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
+import { defineComponent, h, nextTick } from 'vue'
+import { createMemoryHistory, useRoute } from 'vue-router'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { FakeStorage, quotaExceeded } from '../store/fakeStorage'
+
+// The frame is tested against stand-in pages: each names itself and shows the
+// query it was opened with.
+function page(name: string) {
+  return {
+    default: defineComponent({
+      setup() {
+        const route = useRoute()
+        return () => h('div', { class: 'page' }, `${name}${JSON.stringify(route.query)}`)
+      },
+    }),
+  }
+}
+vi.mock('../dashboard/DashboardPage.vue', () => page('DashboardPage'))
+vi.mock('../todo/TodoPage.vue', () => page('TodoPage'))
+vi.mock('../notes/NotesPage.vue', () => page('NotesPage'))
+vi.mock('../plans/PlansPage.vue', () => page('PlansPage'))
+vi.mock('../settings/SystemSettingsPage.vue', () => page('SystemSettingsPage'))
+
+type AppStoreModule = typeof import('../store/AppStore')
+
+let storage: FakeStorage
+let store: AppStoreModule
+let wrapper: VueWrapper
+
+beforeEach(() => {
+  storage = new FakeStorage()
+  vi.stubGlobal('localStorage', storage)
+  vi.spyOn(console, 'log').mockImplementation(() => {})
+  vi.spyOn(console, 'error').mockImplementation(() => {})
+})
+
+afterEach(() => {
+  wrapper?.unmount()
+  vi.useRealTimers()
+  vi.restoreAllMocks()
+  vi.unstubAllGlobals()
+})
+
+/** Starts the app as main.ts does, on an in-memory history at `path`. */
+async function startApp(path: string, stored: Record<string, string> = {}) {
+  for (const [key, text] of Object.entries(stored)) storage.setItem(key, text)
+  vi.resetModules()
+  store = await import('../store/AppStore')
+  store.loadAppStore()
+  const { createAppRouter } = await import('./router')
+  const { default: App } = await import('./App.vue')
+  const router = createAppRouter(createMemoryHistory())
+  await router.push(path)
+  wrapper = mount(App, { global: { plugins: [router] } })
+  await router.isReady()
+  await flushPromises()
+  return router
+}
+
+function navbar() {
+  return wrapper.find('nav.top-navbar')
+}
+
+function currentEntries(): string[] {
+  return wrapper.findAll('.top-navbar__link--current').map((link) => link.text())
+}
+
+function pageText(): string {
+  return wrapper.find('.main-content__panel').text()
+}
+
+describe('frame and routes', () => {
+  it('shows the entries in display order with their paths', async () => {
+    await startApp('/')
+    const links = wrapper.findAll('.top-navbar__link')
+    expect(links.map((link) => [link.text(), link.attributes('href')])).toEqual([
+      ['首页', '/'],
+      ['待办', '/todo'],
+      ['计划', '/plans'],
+      ['笔记', '/notes'],
+      ['系统设置', '/system-settings'],
+    ])
+  })
+
+  it.each([
+    ['/', 'DashboardPage', '首页'],
+    ['/todo', 'TodoPage', '待办'],
+    ['/plans', 'PlansPage', '计划'],
+    ['/notes', 'NotesPage', '笔记'],
+    ['/system-settings', 'SystemSettingsPage', '系统设置'],
+  ])('%s shows %s and marks only "%s" current', async (path, pageName, label) => {
+    await startApp(path)
+    expect(pageText()).toBe(`${pageName}{}`)
+    expect(currentEntries()).toEqual([label])
+    expect(wrapper.find('[aria-current="page"]').text()).toBe(label)
+  })
+
+  it('keeps the query readable by the page and the entry current', async () => {
+    await startApp('/notes?q=周报&noteId=note-1')
+    expect(pageText()).toBe('NotesPage{"q":"周报","noteId":"note-1"}')
+    expect(currentEntries()).toEqual(['笔记'])
+  })
+
+  it('an unknown path shows the frame with an empty content area', async () => {
+    await startApp('/no/such/page')
+    expect(navbar().exists()).toBe(true)
+    expect(wrapper.find('.main-content__panel').exists()).toBe(true)
+    expect(pageText()).toBe('')
+    expect(currentEntries()).toEqual([])
+  })
+
+  it('choosing an entry moves to its page inside the app', async () => {
+    const router = await startApp('/')
+    await wrapper.findAll('.top-navbar__link')[2].trigger('click')
+    await flushPromises()
+    expect(router.currentRoute.value.name).toBe('plans')
+    expect(pageText()).toBe('PlansPage{}')
+    expect(currentEntries()).toEqual(['计划'])
+  })
+})
+
+describe('navigation bar look', () => {
+  it('empty storage: #aa80c6 with "Vesk便利贴" and the fixed logo', async () => {
+    await startApp('/')
+    expect(navbar().attributes('style')).toContain('background-color: #aa80c6')
+    expect(wrapper.find('.top-navbar__title').text()).toBe('Vesk便利贴')
+    expect(wrapper.find('img').attributes()).toMatchObject({ src: '/vesk-logo.svg', alt: 'Logo' })
+  })
+
+  it('the first frame already shows the stored name and colour; the stored logo is not shown', async () => {
+    await startApp('/', {
+      systemSettings:
+        '{"siteName":"我的便签","navbarBackgroundColor":"#123456","logo":"/other.png"}',
+    })
+    expect(wrapper.find('.top-navbar__title').text()).toBe('我的便签')
+    expect(navbar().attributes('style')).toContain('background-color: #123456')
+    expect(wrapper.find('img').attributes('src')).toBe('/vesk-logo.svg')
+  })
+
+  it('follows store changes at once', async () => {
+    await startApp('/todo')
+    store.AppStore.updateSystemSettings({ navbarBackgroundColor: '#00ff00', siteName: '新名字' })
+    await nextTick()
+    expect(navbar().attributes('style')).toContain('background-color: #00ff00')
+    expect(wrapper.find('.top-navbar__title').text()).toBe('新名字')
+
+    store.AppStore.resetToDefaultSettings()
+    await nextTick()
+    expect(wrapper.find('.top-navbar__title').text()).toBe('Vesk便利贴')
+  })
+})
+
+describe('content area', () => {
+  it('shows "默认内容区域" when given no content, through the layout too', async () => {
+    const { default: MainContent } = await import('./MainContent.vue')
+    expect(mount(MainContent).text()).toBe('默认内容区域')
+
+    const router = (await import('./router')).createAppRouter(createMemoryHistory())
+    const { default: AdminLayout } = await import('./AdminLayout.vue')
+    const layout = mount(AdminLayout, { global: { plugins: [router] } })
+    expect(layout.find('.main-content__panel').text()).toBe('默认内容区域')
+  })
+})
+
+describe('reminder popup state', () => {
+  function remind(detail: unknown): void {
+    window.dispatchEvent(new CustomEvent('show-reminder', { detail }))
+  }
+
+  function popup() {
+    return (wrapper.vm as unknown as { reminder: Record<string, unknown> }).reminder
+  }
+
+  it('each event fills and opens it; a later event replaces the texts; close keeps them', async () => {
+    await startApp('/')
+    expect(popup()).toEqual({ visible: false, title: '', desc: '', soundSrc: '' })
+
+    remind({ title: '开会', desc: '还有1小时0分钟0秒到期', soundSrc: '/sounds/dingdong.wav' })
+    expect(popup()).toEqual({
+      visible: true,
+      title: '开会',
+      desc: '还有1小时0分钟0秒到期',
+      soundSrc: '/sounds/dingdong.wav',
+    })
+
+    remind({ title: '交报告', desc: '还有5分钟0秒到期' })
+    expect(popup()).toMatchObject({ visible: true, title: '交报告', soundSrc: undefined })
+
+    ;(wrapper.vm as unknown as { closeReminder(): void }).closeReminder()
+    expect(popup()).toMatchObject({ visible: false, title: '交报告' })
+  })
+
+  it('stops listening when unmounted', async () => {
+    await startApp('/')
+    const state = popup()
+    wrapper.unmount()
+    remind({ title: 'x' })
+    expect(state.visible).toBe(false)
+  })
+})
+
+describe('app-wide notices', () => {
+  it('a refused save shows the error toast over the page, for its whole time', async () => {
+    await startApp('/notes')
+    vi.useFakeTimers()
+    storage.refuse = () => quotaExceeded()
+
+    store.AppStore.addNote({ title: 'x', content: '', tags: [] })
+    await nextTick()
+    await nextTick()
+    const toast = wrapper.find('.toast')
+    expect(toast.exists()).toBe(true)
+    expect(toast.attributes('role')).toBe('alert')
+    expect(toast.text()).toContain('保存失败：存储空间不足，请导出数据后删除部分内容')
+    expect(pageText()).toBe('NotesPage{}')
+
+    // A second failure later on gets a fresh full time on screen.
+    vi.advanceTimersByTime(5000)
+    store.AppStore.updateSystemSettings({ siteName: 'y' })
+    await flushPromises()
+    vi.advanceTimersByTime(5000)
+    await nextTick()
+    expect(wrapper.find('.toast').exists()).toBe(true)
+    vi.advanceTimersByTime(1000)
+    await nextTick()
+    expect(wrapper.find('.toast').exists()).toBe(false)
+  })
+})

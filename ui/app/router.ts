@@ -1,0 +1,28 @@
+// Client-side routes: real URL paths (history mode). The host answers any
+// path that is no asset with index.html, so a reload reopens the route.
+
+import {
+  createRouter,
+  createWebHistory,
+  type Router,
+  type RouteRecordRaw,
+  type RouterHistory,
+} from 'vue-router'
+import DashboardPage from '../dashboard/DashboardPage.vue'
+import NotesPage from '../notes/NotesPage.vue'
+import PlansPage from '../plans/PlansPage.vue'
+import SystemSettingsPage from '../settings/SystemSettingsPage.vue'
+import TodoPage from '../todo/TodoPage.vue'
+
+// No catch-all: an unknown path shows the frame with an empty content area.
+export const routes: RouteRecordRaw[] = [
+  { path: '/', name: 'dashboard', component: DashboardPage },
+  { path: '/todo', name: 'todo', component: TodoPage },
+  { path: '/notes', name: 'notes', component: NotesPage },
+  { path: '/plans', name: 'plans', component: PlansPage },
+  { path: '/system-settings', name: 'system-settings', component: SystemSettingsPage },
+]
+
+export function createAppRouter(history: RouterHistory = createWebHistory()): Router {
+  return createRouter({ history, routes })
+}

@@ -1,0 +1,143 @@
+// The one module that reads and writes the user's data in localStorage.
+//
+// It tells "nothing stored" from "stored but unreadable", keeps unreadable
+// text aside before it would be overwritten, and reports a refused write to
+// the user instead of letting the screen show data that is not saved.
+
+import { showNotice } from '../shared/notices'
+
+export type StorageKey = 'systemSettings' | 'notes' | 'todoList' | 'plans'
+
+export type StoredRead =
+  { kind: 'absent' } | { kind: 'ok'; value: unknown } | { kind: 'unreadable'; error: unknown }
+
+export const SAVE_FAILED_FULL = '保存失败：存储空间不足，请导出数据后删除部分内容'
+export const SAVE_FAILED_OTHER = '保存失败：数据未能写入存储，请导出数据以免丢失'
+
+const KEY_LABELS: Readonly<Record<StorageKey, string>> = {
+  systemSettings: '系统设置',
+  notes: '笔记',
+  todoList: '待办',
+  plans: '计划',
+}
+
+// Long enough to read a sentence that asks the user to act.
+const FAILURE_NOTICE_MS = 6000
+const KEPT_NOTICE_MS = 6000
+
+/** Keys whose stored text has been looked at in this document. */
+const checkedKeys = new Set<StorageKey>()
+/** Keys whose stored text must be copied aside before it is overwritten. */
+const unreadableKeys = new Set<StorageKey>()
+
+/** The raw stored text, or null when the key is absent. */
+export function readStoredText(key: StorageKey): string | null {
+  return localStorage.getItem(key)
+}
+
+/** Reads and parses a key. Says nothing on the console: the caller decides. */
+export function readStored(key: StorageKey): StoredRead {
+  checkedKeys.add(key)
+  const text = localStorage.getItem(key)
+  if (text === null || text === '') return { kind: 'absent' }
+  try {
+    return { kind: 'ok', value: JSON.parse(text) as unknown }
+  } catch (error) {
+    unreadableKeys.add(key)
+    return { kind: 'unreadable', error }
+  }
+}
+
+/**
+ * The parsed value, or `fallback` when nothing is stored or the text cannot
+ * be parsed (then `failureMessage` and the error go to the console). The
+ * value is returned as parsed: callers check its shape.
+ */
+export function loadStored<T>(key: StorageKey, fallback: T, failureMessage: string): T {
+  const read = readStored(key)
+  switch (read.kind) {
+    case 'absent':
+      return fallback
+    case 'unreadable':
+      console.error(failureMessage, read.error)
+      return fallback
+    case 'ok':
+      return read.value as T
+  }
+}
+
+/**
+ * For a caller that parsed the value but could not use all of it (a wrong
+ * shape): the stored text is kept aside before the next write replaces it.
+ */
+export function markUnreadable(key: StorageKey): void {
+  checkedKeys.add(key)
+  unreadableKeys.add(key)
+}
+
+/**
+ * Writes `value` as compact JSON. Returns false, after telling the user, when
+ * the value could not be written; the caller keeps its in-memory change.
+ */
+export function saveStored(key: StorageKey, value: unknown): boolean {
+  let text: string | undefined
+  try {
+    text = JSON.stringify(value)
+  } catch (error) {
+    return reportFailedWrite(key, error)
+  }
+  if (text === undefined) {
+    return reportFailedWrite(key, new TypeError('value has no JSON form'))
+  }
+
+  if (!checkedKeys.has(key)) readStored(key)
+  if (unreadableKeys.has(key) && !keepUnreadableText(key)) return false
+
+  try {
+    localStorage.setItem(key, text)
+  } catch (error) {
+    return reportFailedWrite(key, error)
+  }
+  return true
+}
+
+/** Copies the unreadable text of `key` to a free backup key. */
+function keepUnreadableText(key: StorageKey): boolean {
+  const text = localStorage.getItem(key)
+  if (text !== null && text !== '') {
+    const backupKey = freeBackupKey(key)
+    try {
+      localStorage.setItem(backupKey, text)
+    } catch (error) {
+      // Without a copy the write would destroy the only one: don't write.
+      return reportFailedWrite(key, error)
+    }
+    showNotice(
+      `无法读取的${KEY_LABELS[key]}数据已另行保留（${backupKey}）`,
+      'warning',
+      KEPT_NOTICE_MS,
+    )
+  }
+  unreadableKeys.delete(key)
+  return true
+}
+
+/** `<key>.unreadable`, or with a time suffix when an earlier copy holds that name. */
+function freeBackupKey(key: StorageKey): string {
+  const plain = `${key}.unreadable`
+  if (localStorage.getItem(plain) === null) return plain
+  const timed = `${plain}.${Date.now()}`
+  let candidate = timed
+  for (let n = 2; localStorage.getItem(candidate) !== null; n += 1) candidate = `${timed}-${n}`
+  return candidate
+}
+
+function reportFailedWrite(key: StorageKey, error: unknown): false {
+  console.error(`Failed to save ${key}:`, error)
+  showNotice(isQuotaError(error) ? SAVE_FAILED_FULL : SAVE_FAILED_OTHER, 'error', FAILURE_NOTICE_MS)
+  return false
+}
+
+function isQuotaError(error: unknown): boolean {
+  return error instanceof DOMException && error.name === 'QuotaExceededError'
+}

@@ -1,0 +1,40 @@
+// Records held by AppStore. Field order matters: it is the key order of the
+// JSON text written to storage and to export files.
+
+export interface ReminderTime {
+  /** Seconds before the due moment. */
+  time: number
+  enabled: boolean
+}
+
+export interface SystemSettings {
+  siteName: string
+  /** Loaded, saved and exported, but never shown: the navbar keeps the fixed logo. */
+  logo: string
+  todoTasksWhiteBackground: boolean
+  navbarBackgroundColor: string
+  timelineHeaderBackgroundColor: string
+  todoListHeaderBackgroundColor: string
+  reminderTimes: ReminderTime[]
+  clockBackground: string
+  syncFirstTaskWithTitle: boolean
+}
+
+export interface Note {
+  id: string
+  /** Milliseconds since 1970-01-01 UTC. */
+  createdAt: number
+  updatedAt: number
+  title: string
+  /** Markdown source. */
+  content: string
+  tags: string[]
+}
+
+export interface NoteInput {
+  title: string
+  content: string
+  tags: string[]
+}
+
+export type NotesSortOrder = 'asc' | 'desc'
