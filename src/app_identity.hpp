@@ -20,7 +20,7 @@ inline constexpr std::string_view ui_start_address = "vesk://localhost/";
 struct window_config {
     std::string_view label;
     std::string_view title;
-    int width;  // client area, logical pixels
+    int width; // client area, logical pixels
     int height;
     bool resizable;
     bool decorated;

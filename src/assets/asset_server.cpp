@@ -112,9 +112,23 @@ bool sniffs_as_html(std::span<const std::uint8_t> body) {
     if (start == std::string_view::npos)
         return false;
     text.remove_prefix(start);
-    static constexpr std::array<std::string_view, 17> patterns{
-        "<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE",
-        "<A",             "<STYLE", "<TITLE", "<B", "<BODY", "<BR", "<P", "<!--"};
+    static constexpr std::array<std::string_view, 17> patterns{"<!DOCTYPE HTML",
+                                                               "<HTML",
+                                                               "<HEAD",
+                                                               "<SCRIPT",
+                                                               "<IFRAME",
+                                                               "<H1",
+                                                               "<DIV",
+                                                               "<FONT",
+                                                               "<TABLE",
+                                                               "<A",
+                                                               "<STYLE",
+                                                               "<TITLE",
+                                                               "<B",
+                                                               "<BODY",
+                                                               "<BR",
+                                                               "<P",
+                                                               "<!--"};
     for (const auto pattern : patterns) {
         if (!starts_with_ci(text, pattern) || text.size() <= pattern.size())
             continue;

@@ -101,16 +101,14 @@ int main(int argc, char** argv) try {
         const std::string packed = compress(raw);
         total_in += raw.size();
         total_out += packed.size();
-        src << "// " << files[i].first << ": " << packed.size() << " / " << raw.size()
-            << " bytes\n"
+        src << "// " << files[i].first << ": " << packed.size() << " / " << raw.size() << " bytes\n"
             << "constexpr unsigned char asset_" << i << "[] =\n    " << c_literal(packed)
             << ";\n\n";
     }
     src << "constexpr asset_entry entries[] = {\n";
     for (std::size_t i = 0; i < files.size(); ++i) {
         src << "    {std::string_view(" << c_literal(files[i].first) << ", "
-            << files[i].first.size() << "), {asset_" << i << ", sizeof asset_" << i
-            << " - 1}},\n";
+            << files[i].first.size() << "), {asset_" << i << ", sizeof asset_" << i << " - 1}},\n";
     }
     src << "};\n\n} // namespace\n\n"
         << "std::span<const asset_entry> ui_asset_table() { return entries; }\n\n"

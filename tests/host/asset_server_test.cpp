@@ -10,7 +10,9 @@ using namespace vesk::assets;
 
 namespace {
 
-std::vector<std::uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> bytes(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 std::vector<std::uint8_t> compress(std::string_view text) {
     std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(text.size()) + 16);
@@ -60,7 +62,9 @@ const fixture_table& table() {
     return t;
 }
 
-std::string text_of(const response& r) { return {r.body.begin(), r.body.end()}; }
+std::string text_of(const response& r) {
+    return {r.body.begin(), r.body.end()};
+}
 
 } // namespace
 

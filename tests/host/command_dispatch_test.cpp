@@ -38,8 +38,17 @@ TEST(dispatch, flash_taskbar_answers_null_whatever_the_arguments) {
 
 TEST(dispatch, other_names_are_not_found_with_the_name_as_sent) {
     const char* names[] = {
-        "Flash_taskbar", "FLASH_TASKBAR", "flash_taskbar ", " flash_taskbar", "flash_taskbar\n",
-        "flash-taskbar", "", "unknown", "名字", "plugin:window|minimize", "plugin:event|listen",
+        "Flash_taskbar",
+        "FLASH_TASKBAR",
+        "flash_taskbar ",
+        " flash_taskbar",
+        "flash_taskbar\n",
+        "flash-taskbar",
+        "",
+        "unknown",
+        "名字",
+        "plugin:window|minimize",
+        "plugin:event|listen",
         "plugin:",
     };
     for (const char* name : names) {
@@ -70,8 +79,14 @@ TEST(dispatch, a_missing_window_is_reported_not_resolved) {
 }
 
 TEST(dispatch, malformed_messages_are_errors) {
-    const char* messages[] = {"", "not json", "[]", "null", R"({"args":{}})", R"({"cmd":42})",
-                              R"({"cmd":null})", R"({"cmd":"flash_taskbar")"};
+    const char* messages[] = {"",
+                              "not json",
+                              "[]",
+                              "null",
+                              R"({"args":{}})",
+                              R"({"cmd":42})",
+                              R"({"cmd":null})",
+                              R"({"cmd":"flash_taskbar")"};
     for (const char* message : messages) {
         SCOPED_TRACE(message);
         recorder r;

@@ -20,8 +20,8 @@
 
 #include <cerrno>
 #include <csignal>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -105,8 +105,8 @@ class app {
 
     void create_context() {
         gobject_ptr<WebKitWebsiteDataManager> data_manager;
-        if (const auto folder = data_folder_path(g_get_user_data_dir() ? g_get_user_data_dir()
-                                                                       : "")) {
+        if (const auto folder =
+                data_folder_path(g_get_user_data_dir() ? g_get_user_data_dir() : "")) {
             if (g_mkdir_with_parents(folder->c_str(), 0700) != 0)
                 throw std::runtime_error("cannot create the data folder " + *folder + ": " +
                                          g_strerror(errno));
@@ -141,8 +141,8 @@ class app {
         auto settings = gobject_ptr<WebKitSettings>::adopt(webkit_settings_new());
         g_object_set(settings.get(), "enable-developer-extras", m_automation ? TRUE : FALSE,
                      "enable-write-console-messages-to-stdout", m_automation ? TRUE : FALSE,
-                     "javascript-can-access-clipboard", TRUE, "enable-back-forward-navigation-gestures",
-                     FALSE, nullptr);
+                     "javascript-can-access-clipboard", TRUE,
+                     "enable-back-forward-navigation-gestures", FALSE, nullptr);
         WebKitFeatureList* features = webkit_settings_get_all_features();
         for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
             WebKitFeature* feature = webkit_feature_list_get(features, i);
@@ -165,9 +165,9 @@ class app {
         const std::string signal = "script-message-with-reply-received::" + channel;
         g_signal_connect(m_content.get(), signal.c_str(), G_CALLBACK(on_bridge_message), this);
         const std::string script{bridge::page_script};
-        WebKitUserScript* user_script = webkit_user_script_new(
-            script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        WebKitUserScript* user_script =
+            webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(m_content.get(), user_script);
         webkit_user_script_unref(user_script);
 
@@ -316,8 +316,7 @@ class app {
     }
 
     static void on_web_process_terminated(WebKitWebView* view,
-                                          WebKitWebProcessTerminationReason reason,
-                                          gpointer data) {
+                                          WebKitWebProcessTerminationReason reason, gpointer data) {
         auto* self = static_cast<app*>(data);
         if (self->m_closing) {
             self->finish_close();
@@ -412,9 +411,11 @@ class app {
         switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
         case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
-            WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-                WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-            const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            WebKitNavigationAction* action =
+                webkit_navigation_policy_decision_get_navigation_action(
+                    WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            const char* uri =
+                webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
             const std::string target = uri ? uri : "";
             switch (classify_navigation(target)) {
             case navigation_verdict::allow:

@@ -49,10 +49,10 @@ int main(int argc, char** argv) {
     const Window window = std::strtoul(argv[2], nullptr, 0);
     const char* action = argv[1];
     if (std::strcmp(action, "close") == 0) {
-        send_client_message(display.get(), window,
-                            XInternAtom(display.get(), "WM_PROTOCOLS", False),
-                            static_cast<long>(XInternAtom(display.get(), "WM_DELETE_WINDOW", False)),
-                            CurrentTime, false);
+        send_client_message(
+            display.get(), window, XInternAtom(display.get(), "WM_PROTOCOLS", False),
+            static_cast<long>(XInternAtom(display.get(), "WM_DELETE_WINDOW", False)), CurrentTime,
+            false);
     } else if (std::strcmp(action, "focus") == 0) {
         XRaiseWindow(display.get(), window);
         XSetInputFocus(display.get(), window, RevertToParent, CurrentTime);
