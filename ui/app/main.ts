@@ -7,18 +7,21 @@ import { createApp } from 'vue'
 import { loadAppStore } from '../store/AppStore'
 import App from './App.vue'
 import { createAppRouter } from './router'
+import { ALARM_SOUND_SRC, AudioManager, TodoReminderChecker } from '../todo/reminders'
 
 loadAppStore()
 
-// ── REMINDER HOOK (create): the sound player `AudioManager`, then the
-//    checker `TodoReminderChecker`, whose creation preloads the alarm sound. ──
+// The sound player, then the reminder checker, whose creation preloads the
+// alarm sound.
+AudioManager.getInstance()
+TodoReminderChecker.getInstance()
 
 const router = createAppRouter()
 
-// ── REMINDER HOOK (preload): AudioManager.preloadAudio('/sounds/dingdong.wav')
-//    (already cached by the checker, so nothing loads twice). ──
+// Already cached by the checker, so nothing loads twice.
+AudioManager.getInstance().preloadAudio(ALARM_SOUND_SRC)
 
 createApp(App).use(router).mount('#app')
 
-// ── REMINDER HOOK (start again): TodoReminderChecker.startChecking() — no
-//    effect, the checker made its timer when App was mounted. ──
+// No effect: the checker made its timer when App was mounted.
+TodoReminderChecker.getInstance().startChecking()

@@ -1,0 +1,191 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { mount, type VueWrapper } from '@vue/test-utils'
+import { nextTick } from 'vue'
+import { AppStore } from '../store/AppStore'
+import TodoDialog from './TodoDialog.vue'
+import type { TodoDraft } from './types'
+
+// Sunday 4 May 2025, 09:08:07 local time.
+const OPENED = new Date(2025, 4, 4, 9, 8, 7)
+
+function confirmed(wrapper: VueWrapper): TodoDraft[] {
+  return (wrapper.emitted('confirm') ?? []).map((args) => args[0] as TodoDraft)
+}
+
+async function chooseType(wrapper: VueWrapper, type: string): Promise<void> {
+  await wrapper.find('.todo-dialog__type-select').setValue(type)
+}
+
+describe('TodoDialog', () => {
+  let wrapper: VueWrapper
+
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ['Date'] })
+    vi.setSystemTime(OPENED)
+    vi.spyOn(console, 'log').mockImplementation(() => undefined)
+    AppStore.state.systemSettings.syncFirstTaskWithTitle = true
+    wrapper = mount(TodoDialog, { attachTo: document.body })
+  })
+
+  afterEach(() => {
+    wrapper.unmount()
+    vi.restoreAllMocks()
+    vi.useRealTimers()
+  })
+
+  const toastText = () => wrapper.find('.toast__message').text()
+
+  it('opens with the clock of its opening and one empty task', () => {
+    expect((wrapper.find('.todo-dialog__datetime-input').element as HTMLInputElement).value).toBe(
+      '2025-05-04T09:08:07',
+    )
+    expect(wrapper.findAll('.todo-dialog__task')).toHaveLength(1)
+    expect(wrapper.find<HTMLButtonElement>('.todo-dialog__task-remove').element.disabled).toBe(true)
+  })
+
+  it('submits a "normal" card untouched with its opening time, then starts afresh', async () => {
+    await wrapper.find('.todo-dialog__title-input').setValue('  周报 ')
+    await wrapper.find('.todo-dialog__confirm').trigger('click')
+    const [data] = confirmed(wrapper)
+    expect(Object.keys(data)).toEqual(['title', 'tasks', 'datetime', 'type'])
+    expect(data).toEqual({
+      title: '  周报 ',
+      tasks: [{ content: '  周报 ', completed: false }],
+      datetime: '2025-05-04 09:08:07',
+      type: 'normal',
+    })
+    expect(console.log).toHaveBeenCalledWith('Emitting data:', data)
+    expect((wrapper.find('.todo-dialog__title-input').element as HTMLInputElement).value).toBe('')
+    await nextTick()
+    expect((wrapper.find('.todo-dialog__task-input').element as HTMLInputElement).value).toBe('')
+  })
+
+  it.each([
+    ['a blank title', ['   '], [], '请输入待办标题'],
+    ['rows 2 and 3 empty', ['标题'], ['', ' '], '第2项任务内容不能为空'],
+  ])('refuses %s with a toast and keeps the form', async (_, [title], extraRows, message) => {
+    await wrapper.find('.todo-dialog__title-input').setValue(title)
+    for (const content of extraRows) {
+      await wrapper.find('.todo-dialog__add-task').trigger('click')
+      await wrapper.findAll('.todo-dialog__task-input').at(-1)!.setValue(content)
+    }
+    await wrapper.find('.todo-dialog__confirm').trigger('click')
+    expect(wrapper.emitted('confirm')).toBeUndefined()
+    expect(toastText()).toBe(message)
+    expect(wrapper.find('.toast').classes()).toContain('toast--error')
+    expect((wrapper.find('.todo-dialog__title-input').element as HTMLInputElement).value).toBe(
+      title,
+    )
+    expect(wrapper.findAll('.todo-dialog__task')).toHaveLength(1 + extraRows.length)
+  })
+
+  it('keeps the first task as typed when mirroring is off', async () => {
+    AppStore.state.systemSettings.syncFirstTaskWithTitle = false
+    await wrapper.find('.todo-dialog__title-input').setValue('标题')
+    expect((wrapper.find('.todo-dialog__task-input').element as HTMLInputElement).value).toBe('')
+    await wrapper.find('.todo-dialog__confirm').trigger('click')
+    expect(toastText()).toBe('第1项任务内容不能为空')
+  })
+
+  it('overwrites an edited first task on the next title change when mirroring is on', async () => {
+    await wrapper.find('.todo-dialog__title-input').setValue('买')
+    await wrapper.find('.todo-dialog__task-input').setValue('买牛奶')
+    await wrapper.find('.todo-dialog__title-input').setValue('买菜')
+    expect((wrapper.find('.todo-dialog__task-input').element as HTMLInputElement).value).toBe(
+      '买菜',
+    )
+  })
+
+  it('removes either of two rows and keeps ticks', async () => {
+    await wrapper.find('.todo-dialog__title-input').setValue('一')
+    await wrapper.find('.todo-dialog__add-task').trigger('click')
+    await wrapper.findAll('.todo-dialog__task-input')[1].setValue('二')
+    await wrapper.findAll('.todo-dialog__task-check')[1].setValue(true)
+    expect(
+      wrapper
+        .findAll<HTMLButtonElement>('.todo-dialog__task-remove')
+        .every((b) => !b.element.disabled),
+    ).toBe(true)
+    await wrapper.findAll('.todo-dialog__task-remove')[0].trigger('click')
+    await wrapper.find('.todo-dialog__confirm').trigger('click')
+    expect(confirmed(wrapper)[0].tasks).toEqual([{ content: '二', completed: true }])
+  })
+
+  it.each([
+    ['day', {}, { datetime: '09:08:07', type: 'day' }],
+    ['week', {}, { datetime: '09:08:07', type: 'week', dayOfWeek: 0 }],
+    ['week', { weekday: '6', time: '18:30' }, { datetime: '18:30:00', type: 'week', dayOfWeek: 6 }],
+    ['month', {}, { datetime: '09:08:07', type: 'month', dayOfMonth: 4 }],
+    ['month', { day: '31' }, { datetime: '09:08:07', type: 'month', dayOfMonth: 31 }],
+    ['month', { day: '12.7' }, { datetime: '09:08:07', type: 'month', dayOfMonth: 12 }],
+    ['month', { day: '' }, { datetime: '09:08:07', type: 'month', dayOfMonth: null }],
+  ])(
+    'submits a "%s" card %j',
+    async (type, fields: { weekday?: string; day?: string; time?: string }, expected) => {
+      await wrapper.find('.todo-dialog__title-input').setValue('例行')
+      await chooseType(wrapper, type)
+      if (fields.weekday !== undefined)
+        await wrapper.find('.todo-dialog__weekday-select').setValue(fields.weekday)
+      if (fields.day !== undefined)
+        await wrapper.find('.todo-dialog__day-input').setValue(fields.day)
+      if (fields.time !== undefined)
+        await wrapper
+          .find('.todo-dialog__recurrence .todo-dialog__time-input')
+          .setValue(fields.time)
+      await wrapper.find('.todo-dialog__confirm').trigger('click')
+      const [data] = confirmed(wrapper)
+      expect(data).toEqual({
+        title: '例行',
+        tasks: [{ content: '例行', completed: false }],
+        ...expected,
+      })
+      expect(Object.keys(data).slice(0, 4)).toEqual(['title', 'tasks', 'datetime', 'type'])
+    },
+  )
+
+  it('resets the date fields to the current time on every type change', async () => {
+    await wrapper.find('.todo-dialog__datetime-input').setValue('2030-01-01T08:00:00')
+    await chooseType(wrapper, 'month')
+    await wrapper.find('.todo-dialog__day-input').setValue('20')
+    vi.setSystemTime(new Date(2025, 4, 5, 10, 11, 12))
+    await chooseType(wrapper, 'normal')
+    expect((wrapper.find('.todo-dialog__datetime-input').element as HTMLInputElement).value).toBe(
+      '2025-05-05T10:11:12',
+    )
+    await chooseType(wrapper, 'month')
+    expect((wrapper.find('.todo-dialog__day-input').element as HTMLInputElement).value).toBe('5')
+  })
+
+  it('gives an emptied date-time field an empty datetime', async () => {
+    await wrapper.find('.todo-dialog__title-input').setValue('随时')
+    await wrapper.find('.todo-dialog__datetime-input').setValue('')
+    await wrapper.find('.todo-dialog__confirm').trigger('click')
+    expect(confirmed(wrapper)[0].datetime).toBe('')
+  })
+
+  it.each([['.todo-dialog__close'], ['.todo-dialog__cancel']])(
+    'cancels with %s and resets',
+    async (selector) => {
+      await wrapper.find('.todo-dialog__title-input').setValue('草稿')
+      await wrapper.find(selector).trigger('click')
+      expect(wrapper.emitted('cancel')).toEqual([[]])
+      expect((wrapper.find('.todo-dialog__title-input').element as HTMLInputElement).value).toBe('')
+    },
+  )
+
+  it('cancels on a click on the overlay, not on one that began inside the box', async () => {
+    const overlay = wrapper.find('.todo-dialog')
+    await wrapper.find('.todo-dialog__box').trigger('mousedown')
+    await overlay.trigger('click')
+    expect(wrapper.emitted('cancel')).toBeUndefined()
+    await wrapper.find('.todo-dialog__box').trigger('click')
+    expect(wrapper.emitted('cancel')).toBeUndefined()
+    await overlay.trigger('mousedown')
+    await overlay.trigger('click')
+    expect(wrapper.emitted('cancel')).toEqual([[]])
+  })
+
+  it('limits the title to 16 characters', () => {
+    expect(wrapper.find('.todo-dialog__title-input').attributes('maxlength')).toBe('16')
+  })
+})

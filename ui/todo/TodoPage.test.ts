@@ -1,0 +1,245 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
+import TodoPage from './TodoPage.vue'
+import TodoDialog from './TodoDialog.vue'
+import { TodoReminderChecker } from './TodoReminderChecker'
+import { AudioManager } from './AudioManager'
+import type { TodoRecord } from './types'
+
+function card(
+  id: string,
+  type: TodoRecord['type'],
+  datetime: string,
+  extra: Partial<TodoRecord> = {},
+): TodoRecord {
+  return {
+    id,
+    title: `卡${id}`,
+    datetime,
+    type,
+    tasks: [{ id: `${id}-t`, content: '事', completed: false }],
+    icon: '⭐',
+    bgColor: '#FFD6E7',
+    ...extra,
+  }
+}
+
+function stored(): TodoRecord[] {
+  return JSON.parse(localStorage.getItem('todoList') ?? 'null') as TodoRecord[]
+}
+
+const storedIds = () => stored().map((c) => c.id)
+
+describe('TodoPage', () => {
+  let wrapper: VueWrapper
+  let reset: ReturnType<typeof vi.spyOn>
+
+  function open(value?: unknown): VueWrapper {
+    if (value !== undefined) {
+      localStorage.setItem('todoList', typeof value === 'string' ? value : JSON.stringify(value))
+    }
+    wrapper = mount(TodoPage, { attachTo: document.body })
+    return wrapper
+  }
+
+  beforeEach(() => {
+    localStorage.clear()
+    vi.spyOn(AudioManager.getInstance(), 'preloadAudio').mockReturnValue(new Audio())
+    reset = vi.spyOn(TodoReminderChecker.getInstance(), 'resetCheckedTodos')
+    vi.spyOn(console, 'error').mockImplementation(() => undefined)
+    vi.spyOn(console, 'log').mockImplementation(() => undefined)
+  })
+
+  afterEach(() => {
+    wrapper?.unmount()
+    vi.restoreAllMocks()
+  })
+
+  it('shows both empty states and writes nothing without a todoList', () => {
+    open()
+    expect(wrapper.find('.todo-list__recurring-row .todo-list__empty').text()).toBe('暂无待办')
+    expect(wrapper.find('.todo-list__empty--dated').text()).toBe(
+      '暂无待办事项，点击右上角"新增待办"添加',
+    )
+    expect(localStorage.getItem('todoList')).toBeNull()
+    expect(reset).not.toHaveBeenCalled()
+  })
+
+  it('rewrites the stored list earliest first on opening, recurring cards after in stored order', () => {
+    open([
+      card('w', 'week', '08:00:00', { dayOfWeek: 1 }),
+      card('late', 'normal', '2025-03-02 08:00:00'),
+      card('d', 'day', '07:00:00'),
+      card('early', 'normal', '2025-03-01 09:00:00'),
+    ])
+    expect(storedIds()).toEqual(['early', 'late', 'w', 'd'])
+    expect(localStorage.getItem('todoList')).not.toMatch(/\n|": /)
+    expect(reset).toHaveBeenCalledTimes(1)
+  })
+
+  it.each([
+    ['unreadable text', '[{"id":'],
+    ['a value that is no list', '{"id":"1"}'],
+  ])('shows no cards for %s and keeps that text before the first write', async (_, text) => {
+    open(text)
+    expect(console.error).toHaveBeenCalledWith('Failed to parse todo list:', expect.anything())
+    expect(wrapper.findAll('.todo-card')).toHaveLength(0)
+    expect(localStorage.getItem('todoList')).toBe(text)
+    await wrapper.find('.todo-list__add').trigger('click')
+    await wrapper.find('.todo-dialog__title-input').setValue('新卡')
+    await wrapper.find('.todo-dialog__confirm').trigger('click')
+    expect(localStorage.getItem('todoList.unreadable')).toBe(text)
+    expect(stored().map((c) => c.title)).toEqual(['新卡'])
+  })
+
+  it('keeps the text when it drops entries that are no card', () => {
+    const text = JSON.stringify([null, card('a', 'normal', '2025-03-01 09:00:00'), 5])
+    open(text)
+    expect(localStorage.getItem('todoList.unreadable')).toBe(text)
+    expect(storedIds()).toEqual(['a'])
+  })
+
+  it('creates a card at the front and closes the dialog', async () => {
+    open([card('a', 'normal', '2025-03-01 09:00:00'), card('b', 'normal', '2025-03-02 09:00:00')])
+    await wrapper.find('.todo-list__add').trigger('click')
+    expect(wrapper.findComponent(TodoDialog).exists()).toBe(true)
+    await wrapper.find('.todo-dialog__title-input').setValue('新卡')
+    await wrapper.find('.todo-dialog__datetime-input').setValue('2025-01-01T08:00:00')
+    await wrapper.find('.todo-dialog__confirm').trigger('click')
+    const [created, ...rest] = stored()
+    expect(rest.map((c) => c.id)).toEqual(['a', 'b'])
+    expect(created).toMatchObject({
+      id: expect.stringMatching(/^\d{13}$/),
+      title: '新卡',
+      datetime: '2025-01-01 08:00:00',
+      type: 'normal',
+      tasks: [
+        { id: expect.stringMatching(/^\d{13}[0-9a-z]{0,9}$/), content: '新卡', completed: false },
+      ],
+    })
+    expect(Object.keys(created)).toEqual([
+      'id',
+      'title',
+      'datetime',
+      'type',
+      'tasks',
+      'icon',
+      'bgColor',
+    ])
+    expect(wrapper.findComponent(TodoDialog).exists()).toBe(false)
+  })
+
+  it('re-sorts latest first after a date edit, and not after other edits', async () => {
+    open([
+      card('a', 'normal', '2025-03-01 09:00:00'),
+      card('b', 'normal', '2025-03-02 09:00:00'),
+      card('d', 'day', '07:00:00'),
+    ])
+    const cardA = () => wrapper.find('.todo-card[data-id="a"]')
+    await cardA().find('.todo-card__title-area').trigger('dblclick')
+    await cardA().find('.todo-card__title-input').setValue('改')
+    await cardA().find('.todo-card__title-input').trigger('blur')
+    expect(storedIds()).toEqual(['a', 'b', 'd'])
+    expect(stored()[0].title).toBe('改')
+
+    await cardA().find('.todo-card__date').trigger('click')
+    await cardA().find('.todo-card__date-confirm').trigger('click')
+    expect(storedIds()).toEqual(['b', 'a', 'd'])
+  })
+
+  it('saves every keystroke in a task and empties the checker’s record', async () => {
+    open([card('a', 'normal', '2025-03-01 09:00:00')])
+    reset.mockClear()
+    const input = wrapper.find('.todo-card__task-input')
+    await input.setValue('事1')
+    expect(stored()[0].tasks[0].content).toBe('事1')
+    await input.setValue('事12')
+    expect(stored()[0].tasks[0].content).toBe('事12')
+    expect(reset).toHaveBeenCalledTimes(2)
+  })
+
+  it('deletes a card after confirmation', async () => {
+    open([card('a', 'normal', '2025-03-01 09:00:00'), card('b', 'day', '07:00:00')])
+    await wrapper.find('.todo-card[data-id="a"] .todo-card__delete').trigger('click')
+    await wrapper.find('.confirm-dialog__confirm').trigger('click')
+    expect(storedIds()).toEqual(['b'])
+    expect(wrapper.find('.todo-card[data-id="a"]').exists()).toBe(false)
+  })
+
+  it('groups dated cards by day, earliest first, in both views', () => {
+    open([
+      card('m2', 'normal', '2025-03-01 18:00:00'),
+      card('f', 'normal', '2025-02-28 10:00:00'),
+      card('m1', 'normal', '2025-03-01 08:00:00'),
+    ])
+    const listDates = wrapper.findAll('.todo-list__group').map((g) => g.attributes('data-date'))
+    const timelineDates = wrapper
+      .findAll('.todo-timeline__group')
+      .map((g) => g.attributes('data-date'))
+    expect(listDates).toEqual(['2025-02-28', '2025-03-01'])
+    expect(timelineDates).toEqual(listDates)
+    const march = wrapper.findAll('.todo-timeline__group')[1]
+    expect(march.findAll('.todo-timeline__item').map((i) => i.text())).toEqual([
+      '1. 卡m1',
+      '2. 卡m2',
+    ])
+    expect(
+      wrapper
+        .findAll('.todo-list__group')[1]
+        .findAll('.todo-card')
+        .map((c) => c.attributes('data-id')),
+    ).toEqual(['m1', 'm2'])
+  })
+
+  it('hides finished cards from the timeline until asked, never from the list', async () => {
+    const done = card('done', 'normal', '2025-03-01 08:00:00', {
+      tasks: [{ id: 'x', content: '完', completed: true }],
+    })
+    open([done, card('empty', 'normal', '2025-03-02 08:00:00', { tasks: [] })])
+    const toggle = wrapper.find('.todo-timeline__toggle')
+    expect(toggle.text()).toBe('已隐藏已完成')
+    expect(wrapper.findAll('.todo-timeline__group')).toHaveLength(0)
+    expect(wrapper.findAll('.todo-list .todo-card')).toHaveLength(2)
+    await toggle.trigger('click')
+    expect(toggle.text()).toBe('不隐藏已完成')
+    expect(wrapper.findAll('.todo-timeline__group')).toHaveLength(2)
+  })
+
+  it('selects a day: list title, highlight and scroll', async () => {
+    const scrollTo = vi.spyOn(HTMLElement.prototype, 'scrollTo').mockImplementation(() => undefined)
+    open([card('a', 'normal', '2025-03-01 09:00:00'), card('b', 'normal', '2025-03-02 09:00:00')])
+    expect(wrapper.find('.todo-list__heading').text()).toBe('待办事项详情')
+    await wrapper.findAll('.todo-timeline__group')[1].trigger('click')
+    await flushPromises()
+    expect(wrapper.find('.todo-list__heading').text()).toBe('待办事项详情 - 2025-03-02')
+    expect(wrapper.find('.todo-list__group--selected').attributes('data-date')).toBe('2025-03-02')
+    expect(wrapper.find('.todo-timeline__group--selected').attributes('data-date')).toBe(
+      '2025-03-02',
+    )
+    expect(scrollTo).toHaveBeenCalledWith(expect.objectContaining({ behavior: 'smooth' }))
+  })
+
+  it('shows each recurring type in its own order and collapses the bar', async () => {
+    open([
+      card('sun', 'week', '08:00:00', { dayOfWeek: 0 }),
+      card('sat', 'week', '08:00:00', { dayOfWeek: 6 }),
+      card('mon', 'week', '09:00:00', { dayOfWeek: 1 }),
+      card('d2', 'day', '09:00:00'),
+      card('d1', 'day', '08:00:00'),
+    ])
+    const row = () =>
+      wrapper.findAll('.todo-list__recurring-row .todo-card').map((c) => c.attributes('data-id'))
+    expect(row()).toEqual(['d1', 'd2'])
+    await wrapper.find('.todo-list__type[data-type="week"]').trigger('click')
+    expect(row()).toEqual(['mon', 'sat', 'sun'])
+    await wrapper.find('.todo-list__type[data-type="month"]').trigger('click')
+    expect(wrapper.find('.todo-list__recurring-row').text()).toBe('暂无待办')
+    const collapse = wrapper.find('.todo-list__collapse')
+    expect(collapse.text()).toBe('收起')
+    await collapse.trigger('click')
+    expect(collapse.text()).toBe('展开')
+    expect(wrapper.find('.todo-list__recurring').classes()).toContain(
+      'todo-list__recurring--collapsed',
+    )
+  })
+})

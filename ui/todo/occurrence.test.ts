@@ -1,0 +1,217 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { durationText, matchReminders, planTick, reminderDescription } from './occurrence'
+import type { TodoRecord } from './types'
+
+const HOUR = [{ time: 3600, enabled: true }]
+
+function card(
+  type: TodoRecord['type'],
+  datetime: string,
+  extra: Partial<TodoRecord> = {},
+): TodoRecord {
+  return { id: 'c1', title: 't', datetime, type, tasks: [], icon: '', bgColor: '', ...extra }
+}
+
+// Local time; April 2025: the 30th is a Wednesday, 3 May a Saturday.
+function at(
+  month: number,
+  day: number,
+  hour: number,
+  minute: number,
+  second: number,
+  ms = 0,
+): Date {
+  return new Date(2025, month - 1, day, hour, minute, second, ms)
+}
+
+function match(todo: unknown, leads: unknown, now: Date) {
+  return matchReminders(todo, planTick(leads, now))
+}
+
+describe('matchReminders: whole seconds left within lead time ± 2', () => {
+  const normal = card('normal', '2025-04-30 10:00:00')
+  it.each([
+    ['3603 s left', at(4, 30, 8, 59, 57), HOUR, []],
+    ['3602.999 s left', at(4, 30, 8, 59, 57, 1), HOUR, [3600]],
+    ['3598 s left', at(4, 30, 9, 0, 2), HOUR, [3600]],
+    ['3597.999 s left', at(4, 30, 9, 0, 2, 1), HOUR, []],
+    ['disabled entry', at(4, 30, 9, 0, 0), [{ time: 3600, enabled: false }], []],
+    ['lead 0, 2 s left', at(4, 30, 9, 59, 58), [{ time: 0, enabled: true }], [0]],
+    ['lead 0, 1 s left', at(4, 30, 9, 59, 59), [{ time: 0, enabled: true }], [0]],
+    ['lead 0, 0.5 s left', at(4, 30, 9, 59, 59, 500), [{ time: 0, enabled: true }], []],
+    ['lead 0, due passed', at(4, 30, 10, 0, 1), [{ time: 0, enabled: true }], []],
+    ['lead −1, 1 s left', at(4, 30, 9, 59, 59), [{ time: -1, enabled: true }], []],
+    ['lead 90.5, 93 s left', at(4, 30, 9, 58, 27), [{ time: 90.5, enabled: true }], []],
+    ['lead 90.5, 92 s left', at(4, 30, 9, 58, 28), [{ time: 90.5, enabled: true }], [90.5]],
+    ['lead 90.5, 89 s left', at(4, 30, 9, 58, 31), [{ time: 90.5, enabled: true }], [90.5]],
+    ['lead 90.5, 88 s left', at(4, 30, 9, 58, 32), [{ time: 90.5, enabled: true }], []],
+    [
+      'leads 600 and 601 in one tick',
+      at(4, 30, 9, 50, 0),
+      [
+        { time: 600, enabled: true },
+        { time: 601, enabled: true },
+      ],
+      [600, 601],
+    ],
+    [
+      'two entries of one time both match (the key makes them one)',
+      at(4, 30, 9, 0, 0),
+      [HOUR[0], HOUR[0]],
+      [3600, 3600],
+    ],
+    ['lead of 25 hours', at(4, 29, 9, 0, 0), [{ time: 90000, enabled: true }], [90000]],
+    ['created 30 minutes before', at(4, 30, 9, 30, 0), HOUR, []],
+    ['no lead times', at(4, 30, 9, 0, 0), [], []],
+    ['lead times not a list', at(4, 30, 9, 0, 0), null, []],
+  ])('%s', (_, now, leads, expected) => {
+    expect(match(normal, leads, now).map((m) => m.time)).toEqual(expected)
+  })
+
+  it.each([
+    ['an empty datetime', card('normal', '')],
+    ['a date-time that does not exist', card('normal', '2025-04-31 10:00:00')],
+    ['a number as datetime', { ...card('normal', ''), datetime: 5 }],
+    ['an unknown type', card('normal', '2025-04-30 10:00:00', { type: 'yearly' as 'normal' })],
+    ['a week card without weekday', card('week', '10:00:00')],
+    ['a month card without day', card('month', '10:00:00')],
+    ['a recurring card with a date', card('day', '2025-04-30 10:00:00')],
+    ['null', null],
+    ['a number', 42],
+  ])('skips %s', (_, todo) => {
+    expect(match(todo, HOUR, at(4, 30, 9, 0, 0))).toEqual([])
+  })
+
+  it('reads a "normal" card in the date-and-time field form too', () => {
+    expect(match(card('normal', '2025-04-30T10:00'), HOUR, at(4, 30, 9, 0, 0))).toHaveLength(1)
+  })
+})
+
+describe('recurring cards are measured against the occurrence ahead', () => {
+  it.each([
+    ['daily, today', card('day', '10:00:00'), at(4, 30, 9, 0, 0), true],
+    ['daily, HH:MM', card('day', '10:00'), at(4, 30, 9, 0, 0), true],
+    ['daily 00:30, the evening before', card('day', '00:30:00'), at(4, 29, 23, 29, 58), true],
+    [
+      'weekly Wednesday, on Wednesday',
+      card('week', '10:00:00', { dayOfWeek: 3 }),
+      at(4, 30, 9, 0, 0),
+      true,
+    ],
+    [
+      'weekly Thursday, on Wednesday',
+      card('week', '10:00:00', { dayOfWeek: 4 }),
+      at(4, 30, 9, 0, 0),
+      false,
+    ],
+    [
+      'weekly Sunday 00:30, Saturday night',
+      card('week', '00:30:00', { dayOfWeek: 0 }),
+      at(5, 3, 23, 29, 58),
+      true,
+    ],
+    [
+      'weekly Monday 00:30, Saturday night',
+      card('week', '00:30:00', { dayOfWeek: 1 }),
+      at(5, 3, 23, 29, 58),
+      false,
+    ],
+    [
+      'monthly 30th, on the 30th',
+      card('month', '10:00:00', { dayOfMonth: 30 }),
+      at(4, 30, 9, 0, 0),
+      true,
+    ],
+    [
+      'monthly 29th, on the 30th',
+      card('month', '10:00:00', { dayOfMonth: 29 }),
+      at(4, 30, 9, 0, 0),
+      false,
+    ],
+    [
+      'monthly 1st 00:30, last evening of April',
+      card('month', '00:30:00', { dayOfMonth: 1 }),
+      at(4, 30, 23, 29, 58),
+      true,
+    ],
+    [
+      'monthly 31st 00:30, last evening of April',
+      card('month', '00:30:00', { dayOfMonth: 31 }),
+      at(4, 30, 23, 29, 58),
+      false,
+    ],
+  ])('%s → reminds: %s', (_, todo, now, reminds) => {
+    expect(match(todo, HOUR, now)).toHaveLength(reminds ? 1 : 0)
+  })
+
+  it('reminds a weekly card two days ahead with a two-day lead time', () => {
+    const monday = card('week', '09:00:00', { dayOfWeek: 1 })
+    expect(match(monday, [{ time: 172800, enabled: true }], at(5, 3, 8, 59, 58))).toHaveLength(1)
+  })
+
+  it('names each occurrence in its key, so every day reminds once', () => {
+    const daily = card('day', '00:30:00', { id: '1714000000000' })
+    const first = match(daily, HOUR, at(4, 29, 23, 29, 58))
+    const again = match(daily, HOUR, at(4, 29, 23, 30, 0))
+    const nextDay = match(daily, HOUR, at(4, 30, 23, 29, 58))
+    expect(first[0].key).toBe('1714000000000@2025-04-30 00:30:00-3600')
+    expect(again[0].key).toBe(first[0].key)
+    expect(nextDay[0].key).toBe('1714000000000@2025-05-01 00:30:00-3600')
+  })
+
+  it('keys a lead time with a fraction by its decimal text', () => {
+    const [only] = match(
+      card('normal', '2025-04-30 10:00:00'),
+      [{ time: 90.5, enabled: true }],
+      at(4, 30, 9, 58, 30),
+    )
+    expect(only.key).toBe('c1@2025-04-30 10:00:00-90.5')
+  })
+})
+
+// Node reads TZ afresh whenever it is set.
+const env = (globalThis as unknown as { process: { env: Record<string, string | undefined> } })
+  .process.env
+
+describe('across a daylight-saving change', () => {
+  const saved = env.TZ
+  let honoured = false
+  beforeAll(() => {
+    env.TZ = 'Europe/Berlin'
+    // Clocks go forward at 02:00 on 30 March 2025 there.
+    honoured = new Date(2025, 2, 30, 12).getTimezoneOffset() === -120
+  })
+  afterAll(() => {
+    if (saved === undefined) delete env.TZ
+    else env.TZ = saved
+  })
+
+  it('reminds a daily card one real hour ahead on the short day', () => {
+    if (!honoured) return
+    const daily = card('day', '03:30:00')
+    // 02:29:58 does not exist that night; 01:29:58 is one hour before 03:30.
+    expect(match(daily, HOUR, new Date(2025, 2, 30, 1, 29, 58))).toHaveLength(1)
+    expect(match(daily, HOUR, new Date(2025, 2, 30, 0, 29, 58))).toHaveLength(0)
+  })
+})
+
+describe('durationText', () => {
+  it.each([
+    [3600, '1小时0分钟0秒'],
+    [600, '10分钟0秒'],
+    [90, '1分钟30秒'],
+    [45, '45秒'],
+    [0, '0秒'],
+    [3725, '1小时2分钟5秒'],
+    [90000, '25小时0分钟0秒'],
+    [90.5, '1分钟30.5秒'],
+    [90.1, '1分钟30.1秒'],
+    [3600.25, '1小时0分钟0.25秒'],
+  ])('%s s → %s', (seconds, text) => {
+    expect(durationText(seconds)).toBe(text)
+  })
+
+  it('wraps it into the popup line', () => {
+    expect(reminderDescription(3600)).toBe('还有1小时0分钟0秒到期')
+  })
+})

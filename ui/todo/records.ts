@@ -1,0 +1,62 @@
+// Making new cards and tasks, and merging a card's changes.
+
+import {
+  COLOR_PALETTE,
+  ICON_PALETTE,
+  type TodoDraft,
+  type TodoPatch,
+  type TodoRecord,
+  type TodoTask,
+} from './types'
+
+export type RandomSource = () => number
+
+/** Creation time in ms, then up to 9 random base-36 characters. */
+export function newTaskId(nowMs: number = Date.now(), random: RandomSource = Math.random): string {
+  return `${nowMs}${random().toString(36).slice(2, 11)}`
+}
+
+export function pickFromPalette(
+  palette: readonly string[],
+  random: RandomSource = Math.random,
+): string {
+  return palette[Math.min(palette.length - 1, Math.floor(random() * palette.length))]
+}
+
+/** A stored card from the dialog's result: ids, icon and colour are added here. */
+export function buildTodoRecord(
+  draft: TodoDraft,
+  nowMs: number = Date.now(),
+  random: RandomSource = Math.random,
+): TodoRecord {
+  const record: TodoRecord = {
+    id: String(nowMs),
+    title: draft.title,
+    datetime: draft.datetime,
+    type: draft.type,
+    tasks: draft.tasks.map((task) => ({
+      id: newTaskId(nowMs, random),
+      content: task.content,
+      completed: task.completed,
+    })),
+    icon: pickFromPalette(ICON_PALETTE, random),
+    bgColor: pickFromPalette(COLOR_PALETTE, random),
+  }
+  if ('dayOfWeek' in draft) record.dayOfWeek = draft.dayOfWeek
+  if ('dayOfMonth' in draft) record.dayOfMonth = draft.dayOfMonth
+  return record
+}
+
+/** A new record: the old members overwritten by the patch's. */
+export function applyPatch(record: TodoRecord, patch: TodoPatch): TodoRecord {
+  return { ...record, ...patch }
+}
+
+/** The task array with one task replaced through `change`; the others are kept as they are. */
+export function replaceTask(
+  tasks: readonly TodoTask[],
+  id: string,
+  change: (task: TodoTask) => TodoTask,
+): TodoTask[] {
+  return tasks.map((task) => (task.id === id ? change(task) : task))
+}

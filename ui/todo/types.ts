@@ -1,0 +1,92 @@
+// The stored shape of one todo card under the `todoList` key, and the fixed
+// palettes and labels that go with it.
+
+export type TodoType = 'normal' | 'day' | 'week' | 'month'
+
+export type RecurringType = Exclude<TodoType, 'normal'>
+
+export interface TodoTask {
+  id: string
+  content: string
+  completed: boolean
+}
+
+// Members are listed in the order a newly created card writes them.
+export interface TodoRecord {
+  id: string
+  title: string
+  datetime: string
+  type: TodoType
+  tasks: TodoTask[]
+  icon: string
+  bgColor: string
+  /** Only for "week": 0 = Sunday … 6 = Saturday. */
+  dayOfWeek?: number
+  /** Only for "month": 1 to 31; null when the dialog's day field was left empty. */
+  dayOfMonth?: number | null
+}
+
+/** What the card emits: one of title, date (with its recurrence day) or tasks. */
+export type TodoPatch = Partial<
+  Pick<TodoRecord, 'title' | 'datetime' | 'dayOfWeek' | 'dayOfMonth' | 'tasks'>
+>
+
+/** One checklist line as the dialog hands it over: no id yet. */
+export interface TodoDraftTask {
+  content: string
+  completed: boolean
+}
+
+/** The dialog's result, members in the order the dialog writes them. */
+export interface TodoDraft {
+  title: string
+  tasks: TodoDraftTask[]
+  datetime: string
+  type: TodoType
+  dayOfWeek?: number
+  dayOfMonth?: number | null
+}
+
+export const TODO_TYPES: readonly TodoType[] = ['normal', 'day', 'week', 'month']
+
+export const RECURRING_TYPES: readonly RecurringType[] = ['day', 'week', 'month']
+
+export const TODO_TYPE_LABELS: Readonly<Record<TodoType, string>> = {
+  normal: '普通待办',
+  day: '每日待办',
+  week: '每周待办',
+  month: '每月待办',
+}
+
+/** Indexed by `dayOfWeek`; shown as 周日 … 周六. */
+export const WEEKDAY_LABELS: readonly string[] = ['日', '一', '二', '三', '四', '五', '六']
+
+export const ICON_PALETTE: readonly string[] = [
+  '⭐',
+  '🔔',
+  '📌',
+  '📝',
+  '📅',
+  '📊',
+  '📈',
+  '📚',
+  '💼',
+  '🎯',
+  '🛠️',
+  '🔧',
+]
+
+export const COLOR_PALETTE: readonly string[] = [
+  '#FFD6E7',
+  '#FFADAD',
+  '#FFC2A9',
+  '#FFE9AA',
+  '#D4F7BE',
+  '#B5EAD7',
+  '#C7CEEA',
+  '#E2F0CB',
+  '#FFDAC1',
+  '#E0BBE4',
+  '#FADDE1',
+  '#FEF9A7',
+]
