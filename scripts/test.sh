@@ -16,5 +16,9 @@ echo "== UI type check and unit tests"
 (cd ui && npx vue-tsc --noEmit -p tsconfig.json && npx vitest run)
 
 echo "== end-to-end tests (real window, Xvfb)"
-dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" \
-  node --test --test-concurrency=1 --test-reporter=spec tests/e2e/
+# Our own auth file: xvfb-run's temporary folder can fail to clean up when a
+# test's processes still hold it, which would turn a pass into exit 5.
+xauth_dir=$(mktemp -d)
+trap 'rm -rf "$xauth_dir"' EXIT
+dbus-run-session -- xvfb-run -a -f "$xauth_dir/Xauthority" -s "-screen 0 1920x1080x24" \
+  node --test --test-concurrency=1 tests/e2e/
