@@ -57,7 +57,8 @@ export function makeHome() {
       XDG_CONFIG_HOME: join(home, 'config'),
       XDG_CACHE_HOME: join(home, 'cache'),
     },
-    dispose: () => rmSync(home, { recursive: true, force: true }),
+    // The web process may still be writing its caches while it exits.
+    dispose: () => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }),
   }
 }
 

@@ -1,0 +1,444 @@
+import { flushPromises, mount, type DOMWrapper, type VueWrapper } from '@vue/test-utils'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { FakeStorage } from '../store/fakeStorage'
+import type { SystemSettings } from '../store/types'
+import { GRADIENT_PRESETS } from './presets'
+import { sampleAllData, storedBefore } from './sampleData'
+
+type StoreModule = typeof import('../store/AppStore')
+
+let storage: FakeStorage
+let store: StoreModule
+let page: VueWrapper
+let updates: Partial<SystemSettings>[]
+
+/** Opens the page in a fresh document over `stored`, as when the route is entered. */
+async function openPage(stored: Record<string, string> = {}, settings?: Partial<SystemSettings>) {
+  storage = new FakeStorage()
+  for (const [key, text] of Object.entries(stored)) storage.setItem(key, text)
+  vi.stubGlobal('localStorage', storage)
+  vi.resetModules()
+  store = await import('../store/AppStore')
+  store.loadAppStore()
+  if (settings) store.AppStore.updateSystemSettings(settings)
+  updates = []
+  const update = store.AppStore.updateSystemSettings.bind(store.AppStore)
+  vi.spyOn(store.AppStore, 'updateSystemSettings').mockImplementation((changes) => {
+    updates.push(structuredClone(changes))
+    update(changes)
+  })
+  const { default: SystemSettingsPage } = await import('./SystemSettingsPage.vue')
+  page = mount(SystemSettingsPage, { attachTo: document.body })
+  return page
+}
+
+const settings = () => store.AppStore.state.systemSettings
+const saved = (): SystemSettings => JSON.parse(storage.getItem('systemSettings')!)
+const input = (w: DOMWrapper<Element>) => w.element as HTMLInputElement
+
+function rows() {
+  return page.findAll('.reminder-row')
+}
+
+/** Each row as [enabled, hours, minutes, seconds, delete enabled]. */
+function shownRows() {
+  return rows().map((row) => [
+    input(row.find('input[type="checkbox"]')).checked,
+    ...row.findAll('input[type="number"]').map((field) => Number(input(field).value)),
+    !row.find('.reminder-row__delete').attributes('disabled') &&
+      row.find('.reminder-row__delete').attributes('disabled') !== '',
+  ])
+}
+
+function button(text: string, within: VueWrapper | DOMWrapper<Element> = page) {
+  const found = within.findAll('button').find((b) => b.element.textContent === text)
+  if (!found) throw new Error(`no button "${text}"`)
+  return found
+}
+
+beforeEach(() => {
+  vi.spyOn(console, 'log').mockImplementation(() => {})
+  vi.spyOn(console, 'error').mockImplementation(() => {})
+})
+
+afterEach(() => {
+  page?.unmount()
+  vi.restoreAllMocks()
+  vi.unstubAllGlobals()
+})
+
+describe('layout', () => {
+  it('shows the groups, labels and notes in order', async () => {
+    await openPage()
+    expect(page.find('h2').text()).toBe('系统设置')
+    expect(page.findAll('.settings-group__title').map((t) => t.text())).toEqual([
+      '基本设置',
+      '界面主题设置',
+      '功能自定义',
+      '提醒设置',
+      '数据导入导出',
+    ])
+    const text = page.text()
+    for (const label of [
+      '网站名称',
+      '时钟背景颜色',
+      '选择背景:',
+      '待办事项卡片内容区域使用白色背景',
+      '顶部导航栏背景色',
+      '待办事项 - 时间轴顶部背景色',
+      '待办事项 - 待办事项卡片顶部背景色',
+      '新增待办时，自动将第一个任务内容与标题同步',
+      '在这里设置提醒时间点，系统会在指定时间前提醒您。每个时间点可以独立启用或禁用。',
+      '您可以导出和导入系统设置、待办事项和笔记数据，方便备份和恢复。',
+      '导出数据',
+      '恢复数据',
+      '导入数据的JSON文件。',
+    ]) {
+      expect(text).toContain(label)
+    }
+    expect(page.find('.settings-note__tip').element.textContent).toBe(
+      ' 提示：请使用小时、分钟和秒的组合设置提醒时间。您也可以使用快捷按钮快速选择常用时间。 ',
+    )
+    for (const label of [
+      ' 1小时 ',
+      ' 30分钟 ',
+      ' 3分钟 ',
+      ' 删除 ',
+      ' 添加提醒时间点 ',
+      ' 导出系统设置 ',
+      ' 导出待办事项 ',
+      ' 导出笔记 ',
+      ' 导出所有数据 ',
+      ' 选择文件并导入 ',
+      ' 重置为默认值 ',
+    ]) {
+      button(label)
+    }
+    const picker = input(page.find('input[type="file"]'))
+    expect([picker.accept, picker.multiple]).toEqual(['.json', false])
+  })
+
+  it('shows the store record as the form', async () => {
+    await openPage({}, { siteName: '我的', navbarBackgroundColor: '#102030' })
+    expect(input(page.find('#settings-site-name')).value).toBe('我的')
+    expect(input(page.find('[data-field="navbarBackgroundColor"]')).value).toBe('#102030')
+    expect(input(page.find('[data-field="syncFirstTaskWithTitle"]')).checked).toBe(true)
+    expect(shownRows()).toEqual([[true, 1, 0, 0, false]])
+  })
+})
+
+describe('each change is one save of the whole record', () => {
+  it.each<[string, () => Promise<unknown>, Partial<SystemSettings>]>([
+    [
+      'a keystroke in the site name',
+      () => page.find('#settings-site-name').setValue('新名字'),
+      { siteName: '新名字' },
+    ],
+    [
+      'emptying the site name',
+      () => page.find('#settings-site-name').setValue(''),
+      { siteName: '' },
+    ],
+    [
+      'the white card background switch',
+      () => page.find('[data-field="todoTasksWhiteBackground"]').setValue(true),
+      { todoTasksWhiteBackground: true },
+    ],
+    [
+      'the sync-title switch',
+      () => page.find('[data-field="syncFirstTaskWithTitle"]').setValue(false),
+      { syncFirstTaskWithTitle: false },
+    ],
+    [
+      'a colour reported by the navbar picker',
+      () => page.find('[data-field="navbarBackgroundColor"]').setValue('#00ff7f'),
+      { navbarBackgroundColor: '#00ff7f' },
+    ],
+    [
+      'a colour reported by the timeline picker',
+      () => page.find('[data-field="timelineHeaderBackgroundColor"]').setValue('#010203'),
+      { timelineHeaderBackgroundColor: '#010203' },
+    ],
+    [
+      'a colour reported by the card list picker',
+      () => page.find('[data-field="todoListHeaderBackgroundColor"]').setValue('#fffffe'),
+      { todoListHeaderBackgroundColor: '#fffffe' },
+    ],
+    [
+      'a preset',
+      () => page.findAll('.clock-preset')[6].trigger('click'),
+      { clockBackground: GRADIENT_PRESETS[6].value },
+    ],
+    [
+      'the enabled switch of a point',
+      () => rows()[0].find('input[type="checkbox"]').setValue(false),
+      { reminderTimes: [{ time: 3600, enabled: false }] },
+    ],
+    [
+      'a quick time',
+      () => button(' 30分钟 ').trigger('click'),
+      { reminderTimes: [{ time: 1800, enabled: true }] },
+    ],
+    [
+      'a new point',
+      () => button(' 添加提醒时间点 ').trigger('click'),
+      {
+        reminderTimes: [
+          { time: 3600, enabled: true },
+          { time: 600, enabled: true },
+        ],
+      },
+    ],
+  ])('%s', async (_, act, changed) => {
+    await openPage({}, { extra: 'kept' } as Partial<SystemSettings>)
+    const before = structuredClone(saved())
+
+    await act()
+
+    const expected = { ...before, ...changed }
+    expect(updates).toEqual([expected])
+    expect(saved()).toEqual(expected)
+    // The logo and fields the page does not know pass through unchanged.
+    expect(Object.keys(saved())).toEqual(Object.keys(before))
+  })
+
+  it('hands over a reminder list that the form does not share', async () => {
+    await openPage()
+    await button(' 3分钟 ').trigger('click')
+    const stored = settings().reminderTimes
+    await button(' 1小时 ').trigger('click')
+    expect(stored).toEqual([{ time: 180, enabled: true }])
+    expect(settings().reminderTimes).toEqual([{ time: 3600, enabled: true }])
+    expect(store.AppStore.state.defaultSettings.reminderTimes).toEqual([
+      { time: 3600, enabled: true },
+    ])
+  })
+
+  it('takes text typed through an input method once, when the composition ends', async () => {
+    await openPage()
+    const field = page.find('#settings-site-name')
+    await field.trigger('compositionstart')
+    for (const text of ['b', 'bia', '便']) {
+      input(field).value = text
+      await field.trigger('input', { isComposing: true })
+    }
+    expect(updates).toEqual([])
+    await field.trigger('compositionend')
+    // Some engines send one more input event after the composition.
+    await field.trigger('input')
+    expect(updates.map((u) => u.siteName)).toEqual(['便'])
+    expect(saved().siteName).toBe('便')
+  })
+})
+
+describe('clock background presets', () => {
+  it('shows the fifteen presets with preview, caption and tooltip, the default marked', async () => {
+    await openPage()
+    const presets = page.findAll('.clock-preset')
+    expect(
+      presets.map((p) => [p.find('.clock-preset__caption').text(), p.attributes('title')]),
+    ).toEqual(GRADIENT_PRESETS.map((p) => [p.caption, p.tooltip]))
+    expect(presets[0].find('.clock-preset__preview').element.textContent).toBe(' 12:34:56 ')
+    expect(page.findAll('.clock-preset--active').map((p) => p.text())).toEqual([
+      '12:34:56 🌈 彩虹✓',
+    ])
+  })
+
+  it('moves the mark to the clicked preset', async () => {
+    await openPage()
+    await page.findAll('.clock-preset')[14].trigger('click')
+    expect(page.findAll('.clock-preset--active')).toHaveLength(1)
+    expect(page.find('.clock-preset--active .clock-preset__caption').text()).toBe('🧙 魔幻')
+    expect(page.findAll('.clock-preset__badge')).toHaveLength(1)
+    expect(settings().clockBackground).toBe('linear-gradient(135deg, #8e2de2, #4a00e0)')
+  })
+
+  it.each([
+    ['another background', 'red'],
+    ['a preset written with other spacing', 'linear-gradient(135deg,#a866ee,#d495ff)'],
+  ])('marks none for %s', async (_, background) => {
+    await openPage({}, { clockBackground: background })
+    expect(page.findAll('.clock-preset--active')).toHaveLength(0)
+    expect(page.findAll('.clock-preset__badge')).toHaveLength(0)
+  })
+})
+
+describe('reminder points', () => {
+  it.each<[string, number, string, string, number, number[]]>([
+    ['90 minutes carry into an hour', 0, 'minutes', '90', 5400, [1, 30, 0]],
+    ['2 hours keep the 30 minutes', 5400, 'hours', '2', 9000, [2, 30, 0]],
+    ['an emptied hours field counts as 0', 3660, 'hours', '', 60, [0, 1, 0]],
+    ['61 seconds carry into a minute', 0, 'seconds', '61', 61, [0, 1, 1]],
+  ])('%s', async (_, time, field, text, stored, shown) => {
+    await openPage({}, { reminderTimes: [{ time, enabled: true }] })
+    await rows()[0].find(`.reminder-row__number--${field}`).setValue(text)
+    expect(saved().reminderTimes).toEqual([{ time: stored, enabled: true }])
+    expect(shownRows()[0].slice(1, 4)).toEqual(shown)
+    expect(updates).toHaveLength(1)
+  })
+
+  it('sets the quick time whatever the fields show', async () => {
+    await openPage()
+    await button(' 3分钟 ').trigger('click')
+    expect(shownRows()).toEqual([[true, 0, 3, 0, false]])
+    expect(saved().reminderTimes).toEqual([{ time: 180, enabled: true }])
+  })
+
+  it('adds points at the end and never deletes the last one', async () => {
+    await openPage()
+    expect(shownRows()).toEqual([[true, 1, 0, 0, false]])
+    await button(' 删除 ').trigger('click')
+    expect(updates).toEqual([])
+
+    await button(' 添加提醒时间点 ').trigger('click')
+    await button(' 添加提醒时间点 ').trigger('click')
+    await button(' 1小时 ', rows()[2]).trigger('click')
+    await rows()[1].find('input[type="checkbox"]').setValue(false)
+    expect(shownRows()).toEqual([
+      [true, 1, 0, 0, true],
+      [false, 0, 10, 0, true],
+      [true, 1, 0, 0, true],
+    ])
+
+    await button(' 删除 ', rows()[0]).trigger('click')
+    expect(saved().reminderTimes).toEqual([
+      { time: 600, enabled: false },
+      { time: 3600, enabled: true },
+    ])
+    await button(' 删除 ', rows()[1]).trigger('click')
+    expect(shownRows()).toEqual([[false, 0, 10, 0, false]])
+    expect(saved().reminderTimes).toEqual([{ time: 600, enabled: false }])
+  })
+})
+
+describe('reset', () => {
+  it('restores all nine defaults at once, without a question, and keeps the other data', async () => {
+    const before = storedBefore()
+    await openPage(before)
+    const confirm = vi.fn(() => true)
+    vi.stubGlobal('confirm', confirm)
+    await page.find('#settings-site-name').setValue('改过')
+    await button(' 1小时 ').trigger('click')
+    await rows()[0].find('.reminder-row__number--minutes').setValue('30')
+    await page.findAll('.clock-preset')[3].trigger('click')
+    await page.find('[data-field="navbarBackgroundColor"]').setValue('#000000')
+
+    await button(' 重置为默认值 ').trigger('click')
+
+    expect(confirm).not.toHaveBeenCalled()
+    const defaults = store.AppStore.state.defaultSettings
+    expect(settings()).toEqual(defaults)
+    expect(storage.getItem('systemSettings')).toBe(JSON.stringify(defaults))
+    expect(input(page.find('#settings-site-name')).value).toBe('Vesk便利贴')
+    expect(input(page.find('[data-field="navbarBackgroundColor"]')).value).toBe('#aa80c6')
+    expect(page.find('.clock-preset--active .clock-preset__caption').text()).toBe('🌈 彩虹')
+    expect(shownRows()).toEqual([[true, 1, 0, 0, false]])
+    for (const key of ['todoList', 'notes', 'plans'] as const) {
+      expect(storage.getItem(key)).toBe(before[key])
+    }
+  })
+})
+
+describe('import through the page', () => {
+  async function choose(text: string) {
+    const picker = page.find('input[type="file"]')
+    const element = input(picker)
+    const file = new File([text], 'data.json', { type: 'application/json' })
+    Object.defineProperty(element, 'files', { value: [file], configurable: true })
+    const cleared = vi.fn()
+    Object.defineProperty(element, 'value', {
+      set: cleared,
+      get: () => 'C:\\fakepath\\data.json',
+      configurable: true,
+    })
+    await picker.trigger('change')
+    await flushPromises()
+    return cleared
+  }
+
+  function toast() {
+    const box = page.find('.toast')
+    return box.exists() ? [box.classes().find((c) => c.startsWith('toast--')), box.text()] : null
+  }
+
+  it('applies the file, refreshes the form, says so for 3 s and clears the picker', async () => {
+    vi.useFakeTimers()
+    try {
+      await openPage(storedBefore())
+      const cleared = await choose(JSON.stringify(sampleAllData()))
+
+      expect(toast()).toEqual(['toast--success', '✅数据导入成功！'])
+      expect(cleared).toHaveBeenCalledWith('')
+      expect(input(page.find('#settings-site-name')).value).toBe('导入的便利贴 📒')
+      expect(shownRows()).toEqual([
+        [true, 0, 30, 0, true],
+        [false, 0, 3, 0, true],
+      ])
+      expect(page.find('.clock-preset--active .clock-preset__caption').text()).toBe('🧙 魔幻')
+
+      vi.advanceTimersByTime(2999)
+      await flushPromises()
+      expect(toast()).not.toBeNull()
+      vi.advanceTimersByTime(1)
+      await flushPromises()
+      await vi.runAllTimersAsync()
+      expect(toast()).toBeNull()
+    } finally {
+      vi.useRealTimers()
+    }
+  })
+
+  it('reports a bad file, keeps the form and the selection', async () => {
+    await openPage(storedBefore())
+    const before = Object.fromEntries(storage.keys().map((k) => [k, storage.getItem(k)]))
+    const file = sampleAllData() as unknown as { notes: Record<string, unknown>[] }
+    delete file.notes[0].tags
+    const cleared = await choose(JSON.stringify(file))
+
+    expect(toast()).toEqual(['toast--error', '❌导入失败，请检查文件格式是否正确！'])
+    expect(cleared).not.toHaveBeenCalled()
+    expect(input(page.find('#settings-site-name')).value).toBe('旧名字')
+    expect(Object.fromEntries(storage.keys().map((k) => [k, storage.getItem(k)]))).toEqual(before)
+    expect(console.error).toHaveBeenCalledWith('Import error:', expect.any(Error))
+  })
+
+  it('does nothing when the picker reports no file', async () => {
+    await openPage()
+    const picker = page.find('input[type="file"]')
+    Object.defineProperty(picker.element, 'files', { value: [] })
+    await picker.trigger('change')
+    await flushPromises()
+    expect(toast()).toBeNull()
+  })
+
+  it('opens the hidden picker from the import button', async () => {
+    await openPage()
+    const click = vi
+      .spyOn(input(page.find('input[type="file"]')), 'click')
+      .mockImplementation(() => {})
+    await button(' 选择文件并导入 ').trigger('click')
+    expect(click).toHaveBeenCalledOnce()
+  })
+})
+
+describe('export buttons', () => {
+  it.each([
+    [' 导出系统设置 ', 'system-settings.json'],
+    [' 导出待办事项 ', 'todo-list.json'],
+    [' 导出笔记 ', 'notes.json'],
+    [' 导出所有数据 ', 'all-data.json'],
+  ])('%s downloads "%s" and changes nothing', async (label, fileName) => {
+    await openPage(storedBefore())
+    const names: string[] = []
+    vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (
+      this: HTMLAnchorElement,
+    ) {
+      names.push(this.download)
+    })
+    const before = page.html()
+    await button(label).trigger('click')
+    expect(names).toEqual([fileName])
+    expect(page.html()).toBe(before)
+    expect(updates).toEqual([])
+  })
+})

@@ -1,0 +1,138 @@
+// What an import file holds: the sections it brings, each checked against
+// the shape the rest of the program relies on. A file is taken whole or not
+// at all, so every present section is checked before anything is written.
+
+import type { Note, ReminderTime, SystemSettings } from '../store/types'
+import type { TodoRecord } from '../todo/types'
+
+export interface ImportSections {
+  systemSettings?: Partial<SystemSettings> & Record<string, unknown>
+  todoList?: TodoRecord[]
+  notes?: Note[]
+}
+
+/** Thrown for a file whose content has not the expected shape. */
+export class ImportFormatError extends Error {
+  override name = 'ImportFormatError'
+}
+
+/** A section counts when its key holds anything but null, false, zero or an empty text. */
+export function isPresent(value: unknown): boolean {
+  return value !== undefined && value !== null && value !== false && value !== 0 && value !== ''
+}
+
+/** The present sections of a parsed file; throws `ImportFormatError` when one is malformed. */
+export function readSections(data: unknown): ImportSections {
+  if (data === null) throw new ImportFormatError('the file holds null')
+  const sections: ImportSections = {}
+  if (typeof data !== 'object') return sections
+  const file = data as Record<string, unknown>
+  const settings = sectionOf(file, 'systemSettings')
+  const todoList = sectionOf(file, 'todoList')
+  const notes = sectionOf(file, 'notes')
+  if (settings !== undefined) sections.systemSettings = checkSettings(settings)
+  if (todoList !== undefined) sections.todoList = checkTodoList(todoList)
+  if (notes !== undefined) sections.notes = checkNotes(notes)
+  return sections
+}
+
+function sectionOf(file: Record<string, unknown>, key: keyof ImportSections): unknown {
+  if (!Object.hasOwn(file, key)) return undefined
+  const value = file[key]
+  return isPresent(value) ? value : undefined
+}
+
+type Check = (value: unknown) => boolean
+
+const isText: Check = (value) => typeof value === 'string'
+const isFlag: Check = (value) => typeof value === 'boolean'
+// JSON numbers past the double range parse as Infinity and would be saved as null.
+const isNumber: Check = (value) => typeof value === 'number' && Number.isFinite(value)
+const isNumberOrNull: Check = (value) => value === null || isNumber(value)
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value)
+}
+
+/** Checks the members of `record` named in `required` (must be there) and `optional` (where there). */
+function checkMembers(
+  where: string,
+  record: unknown,
+  required: Readonly<Record<string, Check>>,
+  optional: Readonly<Record<string, Check>> = {},
+): Record<string, unknown> {
+  if (!isRecord(record)) throw new ImportFormatError(`${where} is not an object`)
+  for (const [member, check] of Object.entries(required)) {
+    if (!Object.hasOwn(record, member) || !check(record[member])) {
+      throw new ImportFormatError(`${where}.${member} is missing or of the wrong type`)
+    }
+  }
+  for (const [member, check] of Object.entries(optional)) {
+    if (Object.hasOwn(record, member) && !check(record[member])) {
+      throw new ImportFormatError(`${where}.${member} is of the wrong type`)
+    }
+  }
+  return record
+}
+
+function checkList<T>(
+  where: string,
+  value: unknown,
+  checkEntry: (where: string, entry: unknown) => T,
+): T[] {
+  if (!Array.isArray(value)) throw new ImportFormatError(`${where} is not a list`)
+  value.forEach((entry, index) => checkEntry(`${where}[${index}]`, entry))
+  return value as T[]
+}
+
+const REMINDER_TIME = { time: isNumber, enabled: isFlag }
+
+function checkSettings(value: unknown): ImportSections['systemSettings'] {
+  const settings = checkMembers('systemSettings', value, {})
+  // The other fields are taken as they are; a reminder list of another
+  // shape would make the settings unloadable at the next start.
+  if (Object.hasOwn(settings, 'reminderTimes')) {
+    checkList(
+      'systemSettings.reminderTimes',
+      settings.reminderTimes,
+      (where, entry) => checkMembers(where, entry, REMINDER_TIME) as unknown as ReminderTime,
+    )
+  }
+  return settings as ImportSections['systemSettings']
+}
+
+const TODO_TASK = { id: isText, content: isText, completed: isFlag }
+
+function checkTodoList(value: unknown): TodoRecord[] {
+  return checkList('todoList', value, (where, entry) => {
+    const card = checkMembers(
+      where,
+      entry,
+      { id: isText, title: isText, datetime: isText, type: isText, tasks: Array.isArray },
+      { icon: isText, bgColor: isText, dayOfWeek: isNumberOrNull, dayOfMonth: isNumberOrNull },
+    )
+    checkList(`${where}.tasks`, card.tasks, (taskWhere, task) =>
+      checkMembers(taskWhere, task, TODO_TASK),
+    )
+    return card as unknown as TodoRecord
+  })
+}
+
+const isTextList: Check = (value) => Array.isArray(value) && value.every(isText)
+
+const NOTE = {
+  id: isText,
+  createdAt: isNumber,
+  updatedAt: isNumber,
+  title: isText,
+  content: isText,
+  tags: isTextList,
+}
+
+function checkNotes(value: unknown): Note[] {
+  return checkList(
+    'notes',
+    value,
+    (where, entry) => checkMembers(where, entry, NOTE) as unknown as Note,
+  )
+}

@@ -1,0 +1,55 @@
+// Whether a set of writes fits in the web view's storage. The web view
+// allows 5 MiB per origin, counting keys and values, one byte per character
+// for text that is all Latin-1 and two bytes per character otherwise; a
+// write that would go past it is refused.
+
+import { readStoredText, type StorageKey } from '../store/storage'
+
+export const STORAGE_QUOTA_BYTES = 5 * 1024 * 1024
+
+const STORAGE_KEYS: readonly StorageKey[] = ['systemSettings', 'notes', 'todoList', 'plans']
+
+export interface PlannedWrite {
+  key: StorageKey
+  text: string
+  /** The stored text cannot be parsed, so it is copied aside first and stays. */
+  keepsOldText: boolean
+}
+
+export function storedBytes(text: string): number {
+  for (let i = 0; i < text.length; i += 1) {
+    if (text.charCodeAt(i) > 0xff) return text.length * 2
+  }
+  return text.length
+}
+
+function entryBytes(key: string, text: string | null): number {
+  return text === null ? 0 : storedBytes(key) + storedBytes(text)
+}
+
+/** Bytes in use now, over every key of the origin. */
+export function usedBytes(): number {
+  let total = 0
+  for (const key of STORAGE_KEYS) total += entryBytes(key, readStoredText(key))
+  // Other keys (kept unreadable copies) share the quota; only their sizes are read.
+  for (let i = 0; i < localStorage.length; i += 1) {
+    const key = localStorage.key(i)
+    if (key === null || (STORAGE_KEYS as readonly string[]).includes(key)) continue
+    total += entryBytes(key, localStorage.getItem(key))
+  }
+  return total
+}
+
+/** True when every write, made in order, stays within the quota at every step. */
+export function writesFit(writes: readonly PlannedWrite[], quota = STORAGE_QUOTA_BYTES): boolean {
+  let total = usedBytes()
+  if (total > quota) return false
+  for (const write of writes) {
+    const old = entryBytes(write.key, readStoredText(write.key))
+    // A kept copy goes under a longer key name; count it generously.
+    if (write.keepsOldText) total += old + 64
+    total += entryBytes(write.key, write.text) - old
+    if (total > quota) return false
+  }
+  return true
+}
