@@ -44,6 +44,9 @@ describe('AudioManager', () => {
     const first = audio.preloadAudio('/sounds/dingdong.wav')
     expect(audio.preloadAudio('/sounds/dingdong.wav')).toBe(first)
     expect(audio.preloadAudio('/sounds/other.wav')).not.toBe(first)
+    await Promise.resolve()
+    // Preloading fetches the bytes but starts no media pipeline.
+    expect(first.getAttribute('src')).toBeNull()
     await audio.playAudio('/sounds/dingdong.wav')
     expect(fetchMock.mock.calls.map((call) => call[0])).toEqual([
       '/sounds/dingdong.wav',

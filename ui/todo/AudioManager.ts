@@ -3,14 +3,19 @@
 //
 // WebKit's media stack cannot read the app's own URL scheme, so each asset is
 // fetched through the page and handed to its element as a blob URL.
+//
+// Preloading only fetches the bytes; the element gets its source at the first
+// play. A media pipeline that is still starting up when the document goes
+// (a reload right after start) can deadlock the web process, so none is
+// started before a sound is actually wanted.
 
 export class AudioManager {
   private static instance: AudioManager | null = null
 
   /** One element per path; entries are never evicted. */
   readonly audioCache = new Map<string, HTMLAudioElement>()
-  /** The pending or finished load of each cached element. */
-  private readonly loads = new Map<string, Promise<void>>()
+  /** The pending or finished load of each path: its blob URL. */
+  private readonly loads = new Map<string, Promise<string>>()
 
   static getInstance(): AudioManager {
     AudioManager.instance ??= new AudioManager()
@@ -25,7 +30,7 @@ export class AudioManager {
       audio.preload = 'auto'
       this.audioCache.set(path, audio)
     }
-    if (!this.loads.has(path)) this.startLoad(path, audio)
+    if (!this.loads.has(path)) this.startLoad(path)
     return audio
   }
 
@@ -33,7 +38,8 @@ export class AudioManager {
   async playAudio(path: string): Promise<void> {
     const audio = this.preloadAudio(path)
     try {
-      await this.loads.get(path)
+      const source = await this.loads.get(path)
+      if (source !== undefined && audio.src !== source) audio.src = source
       audio.currentTime = 0
       audio.volume = 1.0
       await audio.play()
@@ -43,16 +49,13 @@ export class AudioManager {
     }
   }
 
-  private startLoad(path: string, audio: HTMLAudioElement): void {
+  private startLoad(path: string): void {
     const load = fetch(path)
       .then((response) => {
         if (!response.ok) throw new Error(`加载 ${path} 失败：HTTP ${response.status}`)
         return response.blob()
       })
-      .then((blob) => {
-        audio.src = URL.createObjectURL(blob)
-        audio.load()
-      })
+      .then((blob) => URL.createObjectURL(blob))
     this.loads.set(path, load)
     // A failed load is tried again by the next play, on the same element.
     load.catch((error: unknown) => {
