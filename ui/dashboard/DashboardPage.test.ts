@@ -1,0 +1,302 @@
+import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { createMemoryHistory, createRouter, type Router } from 'vue-router'
+import type { Note } from '../store/types'
+import type { TodoRecord, TodoTask } from '../todo/types'
+
+// Saturday 14 June 2025, one second before midnight.
+const LAST_SECOND = new Date(2025, 5, 14, 23, 59, 59)
+
+function task(id: string, content: string, completed: boolean): TodoTask {
+  return { id, content, completed }
+}
+
+const DAILY: TodoRecord = {
+  id: '1',
+  title: '每日',
+  datetime: '08:00:00',
+  type: 'day',
+  tasks: [task('t1', '晨跑', true), task('t2', '读书', false), task('t3', '背单词', false)],
+  icon: '⭐',
+  bgColor: '#FFD6E7',
+}
+const SUNDAYS: TodoRecord = {
+  id: '2',
+  title: '周日',
+  datetime: '07:00:00',
+  type: 'week',
+  dayOfWeek: 0,
+  tasks: [task('s1', '打扫', false)],
+  icon: '📌',
+  bgColor: '#B5EAD7',
+}
+const STORED = [DAILY, SUNDAYS, 42]
+
+function note(id: string, title: string, content = ''): Note {
+  return { id, createdAt: 0, updatedAt: 0, title, content, tags: [] }
+}
+
+let wrapper: VueWrapper | undefined
+let router: Router
+
+/** A fresh page over fresh store and storage modules, as when the app opens it. */
+async function openPage(notes: Note[] = []) {
+  vi.resetModules()
+  const { AppStore } = await import('../store/AppStore')
+  AppStore.state.notes = notes
+  const { default: DashboardPage } = await import('./DashboardPage.vue')
+  const blank = { render: () => null }
+  router = createRouter({
+    history: createMemoryHistory(),
+    routes: [
+      { path: '/', component: DashboardPage },
+      { path: '/notes', component: blank },
+      { path: '/todo', component: blank },
+    ],
+  })
+  await router.push('/')
+  wrapper = mount(DashboardPage, { global: { plugins: [router] }, attachTo: document.body })
+  return { w: wrapper, AppStore }
+}
+
+function storedTodos(): unknown {
+  const text = localStorage.getItem('todoList')
+  return text === null ? null : JSON.parse(text)
+}
+
+const clockText = (w: VueWrapper) =>
+  `${w.find('.dashboard-clock__time').text()} ${w.find('.dashboard-clock__date').text()}`
+
+beforeEach(() => {
+  localStorage.clear()
+  vi.useFakeTimers()
+  vi.setSystemTime(LAST_SECOND)
+})
+
+afterEach(() => {
+  wrapper?.unmount()
+  wrapper = undefined
+  vi.useRealTimers()
+  vi.restoreAllMocks()
+})
+
+describe('clock', () => {
+  it('shows the time at once, ticks across midnight and stops with the page', async () => {
+    localStorage.setItem('todoList', JSON.stringify(STORED))
+    const { w } = await openPage()
+    expect(clockText(w)).toBe('23:59:59 2025-06-14 星期六')
+    expect(w.findAll('.todo-card').map((c) => c.attributes('data-id'))).toEqual(['1'])
+
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(clockText(w)).toBe('00:00:00 2025-06-15 星期日')
+    // The Sunday card joins the agenda with the new day, in time order.
+    expect(w.findAll('.todo-card').map((c) => c.attributes('data-id'))).toEqual(['2', '1'])
+
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(clockText(w)).toBe('00:00:01 2025-06-15 星期日')
+
+    w.unmount()
+    wrapper = undefined
+    // Only a repeating timer would still be waiting after this.
+    await vi.advanceTimersByTimeAsync(10000)
+    expect(vi.getTimerCount()).toBe(0)
+  })
+
+  it.each([
+    ['the stored background', 'rgb(1, 2, 3)', 'rgb(1, 2, 3)'],
+    ['the default gradient for an empty one', '', 'linear-gradient'],
+  ])('draws on %s, following the setting live', async (_, setting, expected) => {
+    const { w, AppStore } = await openPage()
+    AppStore.updateSystemSettings({ clockBackground: setting })
+    await flushPromises()
+    expect(w.find('.dashboard-clock').attributes('style')).toContain(expected)
+  })
+})
+
+describe("today's agenda", () => {
+  it('shows the summary and read-only cards; ticking writes the whole list and names the task', async () => {
+    localStorage.setItem('todoList', JSON.stringify(STORED))
+    const { TodoReminderChecker } = await import('../todo/TodoReminderChecker')
+    const reset = vi.spyOn(TodoReminderChecker.prototype, 'resetCheckedTodos')
+    const { w } = await openPage()
+    expect(w.find('.today__summary').text()).toBe('今日任务完成情况：1/3 (33%)')
+    expect(w.find('.today__bar-fill').attributes('style')).toContain('width: 33%')
+    expect(w.find('.todo-card__delete').exists()).toBe(false)
+    expect(localStorage.getItem('todoList')).toBe(JSON.stringify(STORED))
+
+    await w.find('[data-task-id="t2"] .todo-card__task-text').trigger('click')
+    expect(storedTodos()).toEqual([
+      { ...DAILY, tasks: [DAILY.tasks[0], task('t2', '读书', true), DAILY.tasks[2]] },
+      SUNDAYS,
+      42,
+    ])
+    expect(w.find('.today__summary').text()).toBe('今日任务完成情况：2/3 (67%)')
+    expect(w.find('.dashboard__feedback').text().replace(/\s+/g, ' ')).toBe('✓ 任务"读书"已完成！')
+
+    await vi.advanceTimersByTimeAsync(1999)
+    expect(w.find('.dashboard__feedback').exists()).toBe(true)
+    await vi.advanceTimersByTimeAsync(1)
+    expect(w.find('.dashboard__feedback').exists()).toBe(false)
+
+    // Unticking is saved too, without a message.
+    await w.find('[data-task-id="t1"] .todo-card__task-check').setValue(false)
+    expect((storedTodos() as TodoRecord[])[0].tasks.map((t) => t.completed)).toEqual([
+      false,
+      true,
+      false,
+    ])
+    expect(w.find('.dashboard__feedback').exists()).toBe(false)
+    expect(reset).not.toHaveBeenCalled()
+  })
+
+  it('a second message gets its own full 2000 ms', async () => {
+    localStorage.setItem('todoList', JSON.stringify(STORED))
+    const { w } = await openPage()
+    await w.find('[data-task-id="t2"] .todo-card__task-text').trigger('click')
+    await vi.advanceTimersByTimeAsync(1500)
+    await w.find('[data-task-id="t3"] .todo-card__task-text').trigger('click')
+    await vi.advanceTimersByTimeAsync(1500)
+    expect(w.find('.dashboard__feedback').text()).toContain('任务"背单词"已完成！')
+    await vi.advanceTimersByTimeAsync(500)
+    expect(w.find('.dashboard__feedback').exists()).toBe(false)
+  })
+
+  it.each([
+    ['nothing stored', null],
+    ['an empty list', '[]'],
+    ['no card due today', JSON.stringify([SUNDAYS])],
+  ])('shows the empty state for %s', async (_, text) => {
+    if (text !== null) localStorage.setItem('todoList', text)
+    const { w } = await openPage()
+    expect(w.find('.today__empty-text').text()).toBe('今天暂无待办事项')
+    expect(w.find('.today__add').attributes('href')).toBe('/todo')
+    expect(w.find('.today__all').attributes('href')).toBe('/todo')
+    expect(w.find('.today__summary').exists()).toBe(false)
+    expect(localStorage.getItem('todoList')).toBe(text)
+  })
+
+  it('cards without tasks give 0/0 and an empty bar, and the grid is still shown', async () => {
+    localStorage.setItem('todoList', JSON.stringify([{ ...DAILY, tasks: [] }]))
+    const { w } = await openPage()
+    expect(w.find('.today__summary').text()).toBe('今日任务完成情况：0/0 (0%)')
+    expect(w.find('.today__bar-fill').attributes('style')).toContain('width: 0%')
+    expect(w.findAll('.todo-card')).toHaveLength(1)
+  })
+
+  it.each([
+    ['text that is no JSON', '[{"id":"1",'],
+    ['JSON that is no list', '{"id":"1"}'],
+  ])('keeps %s: empty state, search and clock work, nothing written', async (_, text) => {
+    localStorage.setItem('todoList', text)
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {})
+    const { w } = await openPage([note('n1', '周报')])
+    expect(w.find('.today__empty-text').exists()).toBe(true)
+    expect(error).toHaveBeenCalledWith('Failed to parse todo list:', expect.anything())
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(clockText(w)).toContain('00:00:00')
+    await w.find('.note-search__input').setValue('周')
+    expect(w.findAll('.note-search__result')).toHaveLength(1)
+    expect(localStorage.getItem('todoList')).toBe(text)
+    expect(Object.keys(localStorage).sort()).toEqual(['todoList'])
+  })
+})
+
+describe('note search', () => {
+  const NOTES = [
+    note('n1', '项目计划', 'x'.repeat(51)),
+    note('n2', '周报', '项目进度'),
+    ...Array.from({ length: 5 }, (_, i) => note(`m${i}`, `项目 ${i}`)),
+  ]
+
+  it('drops down the first five matches with excerpts and a last row, or a no-match text', async () => {
+    const { w } = await openPage(NOTES)
+    const input = w.find('.note-search__input')
+    expect(input.attributes('placeholder')).toBe('搜索笔记...')
+    expect(w.find('.note-search__more').attributes('title')).toBe('前往笔记页面')
+
+    await input.setValue('   ')
+    expect(w.find('.note-search__dropdown').exists()).toBe(false)
+
+    await input.setValue('项目')
+    const rows = w.findAll('.note-search__result')
+    expect(rows.map((r) => r.attributes('data-note-id'))).toEqual(['n1', 'n2', 'm0', 'm1', 'm2'])
+    expect(rows[0].find('.note-search__excerpt').text()).toBe(`${'x'.repeat(50)}...`)
+    expect(w.find('.note-search__all').text()).toBe('查看更多结果...')
+
+    await input.setValue('没有这个')
+    expect(w.find('.note-search__none').text()).toBe('未找到匹配的笔记')
+    expect(w.find('.note-search__all').exists()).toBe(false)
+
+    // Escape and a press outside put the drop-down away; focus brings it back.
+    await input.trigger('keydown', { key: 'Escape' })
+    expect(w.find('.note-search__dropdown').exists()).toBe(false)
+    await input.trigger('focus')
+    expect(w.find('.note-search__dropdown').exists()).toBe(true)
+    document.body.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))
+    await flushPromises()
+    expect(w.find('.note-search__dropdown').exists()).toBe(false)
+  })
+
+  it.each([
+    ['a result row', '周报', '.note-search__result', '/notes?q=%E5%91%A8%E6%8A%A5&noteId=n2'],
+    ['the last row', '周报', '.note-search__all', '/notes?q=%E5%91%A8%E6%8A%A5'],
+    ['the more button', '周报 ', '.note-search__more', '/notes?q=%E5%91%A8%E6%8A%A5+'],
+    ['the more button, blank text', '  ', '.note-search__more', '/notes'],
+  ])('%s hands over to the notes page and clears the search', async (_, text, target, url) => {
+    const { w } = await openPage(NOTES)
+    await w.find('.note-search__input').setValue(text)
+    await w.find(target).trigger('click')
+    await flushPromises()
+    expect(router.currentRoute.value.fullPath).toBe(url)
+    expect((w.find('.note-search__input').element as HTMLInputElement).value).toBe('')
+    expect(w.find('.note-search__dropdown').exists()).toBe(false)
+  })
+
+  it('Enter searches on the notes page, but not while an input method is composing', async () => {
+    const { w } = await openPage(NOTES)
+    const input = w.find('.note-search__input')
+    await input.setValue('周报')
+    await input.trigger('keydown', { key: 'Enter', isComposing: true })
+    await flushPromises()
+    expect(router.currentRoute.value.path).toBe('/')
+    await input.trigger('keydown', { key: 'Enter' })
+    await flushPromises()
+    expect(router.currentRoute.value.fullPath).toBe('/notes?q=%E5%91%A8%E6%8A%A5')
+  })
+})
+
+describe('notes read again when the store has none', () => {
+  it('takes the stored list, gives untagged notes a tag list and rebuilds the tag index', async () => {
+    const stored = [
+      { ...note('a', '甲'), tags: ['工作'] },
+      { id: 'b', createdAt: 1, updatedAt: 1, title: '乙', content: '' },
+    ]
+    localStorage.setItem('notes', JSON.stringify(stored))
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {})
+    const { w, AppStore } = await openPage([])
+    expect(AppStore.state.notes).toEqual([stored[0], { ...stored[1], tags: [] }])
+    expect(AppStore.state.availableTags).toEqual(['工作'])
+    expect(error).toHaveBeenCalledWith('Failed to parse notes:', expect.any(TypeError))
+    await w.find('.note-search__input').setValue('乙')
+    expect(w.findAll('.note-search__result')).toHaveLength(1)
+    // Reading changes nothing in storage.
+    expect(localStorage.getItem('notes')).toBe(JSON.stringify(stored))
+  })
+
+  it.each([
+    ['unreadable text', '[{', 'Failed to parse notes:'],
+    ['no list', '{"a":1}', 'Failed to parse notes:'],
+  ])('logs %s and keeps the store empty', async (_, text, message) => {
+    localStorage.setItem('notes', text)
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {})
+    const { AppStore } = await openPage([])
+    expect(AppStore.state.notes).toEqual([])
+    expect(error).toHaveBeenCalledWith(message, expect.anything())
+  })
+
+  it('leaves a store that has notes alone', async () => {
+    localStorage.setItem('notes', JSON.stringify([note('s', '存储中')]))
+    const { AppStore } = await openPage([note('m', '内存中')])
+    expect(AppStore.state.notes.map((n) => n.id)).toEqual(['m'])
+  })
+})

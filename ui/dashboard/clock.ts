@@ -1,0 +1,38 @@
+// The texts of the dashboard clock, from one reading of the local time.
+
+export const WEEKDAY_NAMES: readonly string[] = [
+  '星期日',
+  '星期一',
+  '星期二',
+  '星期三',
+  '星期四',
+  '星期五',
+  '星期六',
+]
+
+export const DEFAULT_CLOCK_BACKGROUND =
+  'linear-gradient(135deg, #ff6b6b, #a866ee, #5b7fff, #33d9b2)'
+
+function pad(value: number, width = 2): string {
+  return String(value).padStart(width, '0')
+}
+
+/** "09:05:03": 24-hour local time. */
+export function clockTimeText(now: Date): string {
+  return `${pad(now.getHours())}:${pad(now.getMinutes())}:${pad(now.getSeconds())}`
+}
+
+/** "2025-06-15": local date. */
+export function clockDateText(now: Date): string {
+  return `${pad(now.getFullYear(), 4)}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`
+}
+
+/** "星期日" … "星期六" by the local weekday. */
+export function weekdayText(now: Date): string {
+  return WEEKDAY_NAMES[now.getDay()]
+}
+
+/** The stored setting when it is a non-empty text, else the default gradient. */
+export function clockBackground(setting: unknown): string {
+  return typeof setting === 'string' && setting !== '' ? setting : DEFAULT_CLOCK_BACKGROUND
+}

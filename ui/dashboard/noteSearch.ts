@@ -1,0 +1,63 @@
+// The dashboard's quick note search and where it hands over to the notes page.
+
+import type { RouteLocationRaw } from 'vue-router'
+import type { Note } from '../store/types'
+
+export const MAX_RESULTS = 5
+export const EXCERPT_LENGTH = 50
+
+export interface NoteSearch {
+  /** Whether the drop-down opens at all: not for a blank text. */
+  visible: boolean
+  /** The first matches in store order, at most `MAX_RESULTS`. */
+  results: Note[]
+}
+
+function textOf(value: unknown): string {
+  return typeof value === 'string' ? value : ''
+}
+
+/**
+ * Matches the lower-cased text against lower-cased titles and contents. Only
+ * a blank text is special: otherwise its leading and trailing blanks are part
+ * of the key.
+ */
+export function searchNotes(notes: readonly Note[], text: string): NoteSearch {
+  if (text.trim() === '') return { visible: false, results: [] }
+  const key = text.toLowerCase()
+  const results: Note[] = []
+  for (const note of notes) {
+    if (
+      textOf(note.title).toLowerCase().includes(key) ||
+      textOf(note.content).toLowerCase().includes(key)
+    ) {
+      results.push(note)
+      if (results.length === MAX_RESULTS) break
+    }
+  }
+  return { visible: true, results }
+}
+
+/** The first 50 characters of the content, then "..." when there is more. */
+export function noteExcerpt(content: unknown): string {
+  const text = textOf(content)
+  if (text.length <= EXCERPT_LENGTH) return text
+  let end = EXCERPT_LENGTH
+  // Never cut an emoji or other astral character in half.
+  if (isHighSurrogate(text.charCodeAt(end - 1))) end -= 1
+  return `${text.slice(0, end)}...`
+}
+
+function isHighSurrogate(code: number): boolean {
+  return code >= 0xd800 && code <= 0xdbff
+}
+
+/**
+ * The notes page, filtered by the search text as typed and pointed at one
+ * note; a blank text opens it without a query.
+ */
+export function notesLocation(text: string, noteId?: string): RouteLocationRaw {
+  if (noteId !== undefined) return { path: '/notes', query: { q: text, noteId } }
+  if (text.trim() === '') return { path: '/notes' }
+  return { path: '/notes', query: { q: text } }
+}
