@@ -1,0 +1,435 @@
+// The notes page in the real app: notes created, edited, searched, filtered,
+// grouped, viewed, copied and deleted through the UI; the Markdown kit
+// running from the app's own files only; the hand-over from the dashboard.
+import { test, describe, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { writeFileSync } from "node:fs";
+import { createServer } from "node:http";
+import { waitFor } from "./lib/app.mjs";
+import {
+  click,
+  goToNotesPage,
+  launchNotesApp,
+  launchWithNotes,
+  makeNote,
+  requestsLeavingTheApp,
+  startRequestLog,
+  stopApp,
+  storedNotes,
+  textsOf,
+  toastText,
+  typeInto,
+  waitForElement,
+  waitForGone,
+} from "./lib/notes.mjs";
+
+const ENTER = "\uE007";
+const NO_NOTES = '暂无笔记，点击"新建笔记"按钮创建第一条笔记';
+
+async function screenshot(app, name) {
+  writeFileSync(
+    `/tmp/vesk-notes-${name}.png`,
+    Buffer.from(await app.session.screenshot(), "base64"),
+  );
+}
+
+describe("notes through the UI", () => {
+  let app;
+  before(async () => {
+    app = await launchNotesApp();
+  });
+  after(() => stopApp(app));
+
+  test("create, edit, search, filter, group, sort, view, copy and delete", async () => {
+    await goToNotesPage(app);
+    assert.deepEqual(await textsOf(app, ".notes-page__empty"), [NO_NOTES]);
+
+    // A blank title is refused.
+    await click(app, ".notes-page__new");
+    await waitForElement(app, ".note-form .cm-content", "the Markdown editor");
+    await typeInto(app, ".note-form__title-input", "   ");
+    await click(app, ".note-form__save");
+    assert.equal(await toastText(app), "❌标题不能为空");
+    assert.equal(await app.storage("notes"), null);
+
+    // First note: blanks kept in the title and tags; Enter and "添加" add tags.
+    await typeInto(app, ".note-form__title-input", "  周报  ");
+    await (await app.session.find(".note-form .cm-content")).click();
+    await (
+      await app.session.find(".note-form .cm-content")
+    ).type(`第一行${ENTER}**粗体**`);
+    await typeInto(app, ".note-form__tag-input", `工作${ENTER}`);
+    await typeInto(app, ".note-form__tag-input", " 空格 ");
+    await click(app, ".note-form__tag-add");
+    await click(app, ".note-form__save");
+    await waitForGone(app, ".note-form");
+
+    let notes = await storedNotes(app);
+    assert.equal(notes.length, 1);
+    assert.deepEqual(
+      { title: notes[0].title, content: notes[0].content, tags: notes[0].tags },
+      {
+        title: "  周报  ",
+        content: "第一行\n**粗体**",
+        tags: ["工作", " 空格 "],
+      },
+    );
+    assert.match(notes[0].id, /^note-\d{13}-[0-9a-z]{1,9}$/);
+    assert.equal(notes[0].updatedAt, notes[0].createdAt);
+    assert.deepEqual(Object.keys(notes[0]), [
+      "id",
+      "createdAt",
+      "updatedAt",
+      "title",
+      "content",
+      "tags",
+    ]);
+
+    // Second note takes an indexed tag from the pills.
+    await click(app, ".notes-page__new");
+    await waitForElement(app, ".note-form .cm-content");
+    assert.deepEqual(await textsOf(app, ".note-form__tag--offered"), [
+      "工作",
+      "空格",
+    ]);
+    await typeInto(app, ".note-form__title-input", "购物清单");
+    await (await app.session.find(".note-form .cm-content")).click();
+    await (
+      await app.session.find(".note-form .cm-content")
+    ).type("Milk and 鸡蛋");
+    await click(app, ".note-form__tag--offered");
+    await click(app, ".note-form__save");
+    await waitForGone(app, ".note-form");
+    notes = await storedNotes(app);
+    assert.deepEqual(
+      notes.map((n) => [n.title, n.tags]),
+      [
+        ["  周报  ", ["工作", " 空格 "]],
+        ["购物清单", ["工作"]],
+      ],
+    );
+    assert.ok(notes[1].createdAt >= notes[0].createdAt);
+
+    // Sort, search, tag filter and grouping.
+    assert.deepEqual(await textsOf(app, ".note-item__title"), [
+      "购物清单",
+      "周报",
+    ]);
+    await click(app, ".notes-page__sort");
+    assert.deepEqual(await textsOf(app, ".note-item__title"), [
+      "周报",
+      "购物清单",
+    ]);
+    assert.deepEqual(await textsOf(app, ".notes-page__sort"), ["🕒 时间正序"]);
+    await click(app, ".notes-page__sort");
+    await typeInto(app, ".notes-page__search", "MILK");
+    assert.deepEqual(await textsOf(app, ".note-item__title"), ["购物清单"]);
+    await typeInto(app, ".notes-page__search", "");
+    assert.deepEqual(await textsOf(app, ".notes-page__chip"), [
+      "全部",
+      "工作",
+      "空格",
+    ]);
+    await (await app.session.findAll(".notes-page__chip"))[2].click();
+    assert.deepEqual(await textsOf(app, ".note-item__title"), ["周报"]);
+    await typeInto(app, ".notes-page__search", "没有这样的笔记");
+    assert.deepEqual(await textsOf(app, ".notes-page__empty"), [
+      '没有包含标签" 空格 "的笔记',
+    ]);
+    await typeInto(app, ".notes-page__search", "");
+    await (await app.session.findAll(".notes-page__chip"))[0].click();
+    await click(app, ".notes-page__group");
+    assert.deepEqual(await textsOf(app, ".notes-page__group-heading"), [
+      "工作",
+      "空格",
+    ]);
+    assert.deepEqual(await textsOf(app, ".note-item__title"), [
+      "购物清单",
+      "周报",
+      "周报",
+    ]);
+    await click(app, ".notes-page__group");
+
+    // Edit the first note: new title, one tag removed.
+    await click(app, `[data-note-id="${notes[0].id}"] .note-item__edit`);
+    await waitForElement(app, ".note-form .cm-content");
+    assert.deepEqual(await textsOf(app, ".note-form__heading"), ["编辑笔记"]);
+    await typeInto(app, ".note-form__title-input", "周报（改）");
+    await (await app.session.findAll(".note-form__tag-remove"))[1].click();
+    await click(app, ".note-form__save");
+    await waitForGone(app, ".note-form");
+    const edited = (await storedNotes(app))[0];
+    assert.deepEqual(
+      [edited.id, edited.title, edited.tags],
+      [notes[0].id, "周报（改）", ["工作"]],
+    );
+    assert.ok(edited.updatedAt > edited.createdAt);
+    assert.deepEqual(await textsOf(app, ".notes-page__chip"), ["全部", "工作"]);
+
+    // View and copy: exactly the Markdown source reaches the clipboard.
+    await click(app, `[data-note-id="${notes[0].id}"] .note-item__title`);
+    await waitForElement(app, ".note-detail .md-editor-preview");
+    await click(app, ".note-detail__copy");
+    assert.equal(await toastText(app), "✅复制成功！");
+    const pasted = await app.session.execute(() => {
+      const area = document.createElement("textarea");
+      document.body.append(area);
+      area.focus();
+      document.execCommand("paste");
+      const text = area.value;
+      area.remove();
+      return text;
+    });
+    assert.equal(pasted, "第一行\n**粗体**");
+    await screenshot(app, "viewer");
+    await click(app, ".note-detail__close");
+    await waitForGone(app, ".note-detail");
+
+    // Delete: the blocking question; Cancel keeps the note, OK removes it.
+    await click(app, `[data-note-id="${notes[1].id}"] .note-item__delete`);
+    assert.equal(await app.session.alertText(), "确定要删除这条笔记吗？");
+    await app.session.dismissAlert();
+    assert.equal((await storedNotes(app)).length, 2);
+    await click(app, `[data-note-id="${notes[1].id}"] .note-item__delete`);
+    await app.session.acceptAlert();
+    await waitForGone(app, `[data-note-id="${notes[1].id}"]`);
+    assert.deepEqual(
+      (await storedNotes(app)).map((n) => n.id),
+      [notes[0].id],
+    );
+  });
+});
+
+const KIT_NOTE = [
+  "# 同名",
+  "",
+  "## 同名",
+  "",
+  "```python",
+  "def greet(name):",
+  '    return f"你好 {name}"',
+  "```",
+  "",
+  "$$",
+  "\\int_0^1 x^2\\,dx = \\frac{1}{3}",
+  "$$",
+  "",
+  "```mermaid",
+  "graph TD",
+  "  A[开始] --> B{判断}",
+  "  B -->|是| C[结束]",
+  "```",
+  "",
+  '<b class="kept">保留的标记</b>',
+  '<script>window.__xss = "script"</script>',
+  '<img src="/missing.png" onerror="window.__xss = \'onerror\'">',
+  '<svg onload="window.__xss = \'onload\'"><circle r="4"></circle></svg>',
+  '<a class="jslink" href="javascript:window.__xss=\'link\'">链接</a>',
+  "<iframe srcdoc=\"<script>parent.__xss = 'srcdoc'</script>\"></iframe>",
+  '<svg><script>window.__xss = "svg script"</script></svg>',
+].join("\n");
+
+describe("the Markdown kit runs from the app alone", () => {
+  let app;
+  after(() => stopApp(app));
+
+  test("viewer and editor with code, a formula and a diagram ask nothing of any other origin", async () => {
+    app = await launchWithNotes([
+      makeNote("note-kit", 1, {
+        title: "全功能",
+        content: KIT_NOTE,
+        tags: ["演示"],
+      }),
+    ]);
+    await startRequestLog(app);
+
+    // The viewer: highlighted code, the formula in its own fonts, the diagram.
+    await click(app, '[data-note-id="note-kit"] .note-item__title');
+    await waitForElement(
+      app,
+      ".note-detail .md-editor-mermaid svg",
+      "the diagram",
+    );
+    const viewer = await app.session.executeAsync(async () => {
+      await document.fonts.ready;
+      const root = document.querySelector(".note-detail");
+      return {
+        headings: [
+          ...root.querySelectorAll(".md-editor-preview :is(h1, h2)"),
+        ].map((h) => h.id),
+        keywords: root.querySelectorAll("code .hljs-keyword").length,
+        lineNumbers: root.querySelectorAll("[rn-wrapper]").length,
+        copyButton: root
+          .querySelector(".md-editor-copy-button")
+          ?.textContent.trim(),
+        formula: !!root.querySelector(".katex .katex-html"),
+        katexFonts: [...document.fonts]
+          .filter((f) => f.family.includes("KaTeX") && f.status === "loaded")
+          .map((f) => f.family),
+        kept: root.querySelector("b.kept")?.textContent,
+        jsLink: root.querySelector("a.jslink")?.getAttribute("href") ?? null,
+        iframes: root.querySelectorAll("iframe").length,
+        xss: window.__xss ?? null,
+      };
+    });
+    assert.equal(viewer.ok, true, viewer.error);
+    const seen = viewer.value;
+    assert.deepEqual(seen.headings, ["同名", "同名-1"]);
+    assert.ok(seen.keywords > 0, "code is highlighted");
+    assert.equal(seen.lineNumbers, 2);
+    assert.equal(seen.copyButton, "复制代码");
+    assert.equal(seen.formula, true);
+    assert.ok(
+      seen.katexFonts.includes("KaTeX_Main"),
+      `KaTeX fonts loaded: ${seen.katexFonts}`,
+    );
+    assert.equal(seen.kept, "保留的标记");
+    assert.equal(seen.jsLink, null);
+    assert.equal(seen.iframes, 0);
+    assert.equal(seen.xss, null);
+    await screenshot(app, "kit-viewer");
+
+    // The editor: toolbar, footer, live preview and editing-area highlighting
+    // whose language definition loads on demand.
+    await click(app, ".note-detail__edit");
+    await waitForElement(
+      app,
+      ".note-form .md-editor-preview .md-editor-mermaid svg",
+      "the diagram in the editor",
+    );
+    const editor = await app.session.execute(() => ({
+      toolbar: [
+        ...document.querySelectorAll(".note-form .md-editor-toolbar-item"),
+      ].map((b) => b.getAttribute("title")),
+      footer: document.querySelector(".note-form .md-editor-footer")
+        ?.textContent,
+      syncScroll: document
+        .querySelector(".note-form .md-editor-checkbox")
+        ?.classList.contains("md-editor-checkbox-checked"),
+      placeholder: document
+        .querySelector(".note-form .cm-content")
+        ?.getAttribute("aria-placeholder"),
+      height: document
+        .querySelector(".note-form .md-editor")
+        ?.getBoundingClientRect().height,
+      xss: window.__xss ?? null,
+    }));
+    assert.deepEqual(editor.toolbar, [
+      "加粗",
+      "下划线",
+      "斜体",
+      "删除线",
+      "标题",
+      "引用",
+      "无序列表",
+      "有序列表",
+      "任务列表",
+      "块级代码",
+      "预览",
+      "屏幕全屏",
+    ]);
+    assert.match(editor.footer, new RegExp(`字数:${KIT_NOTE.length}(?!\\d)`));
+    assert.match(editor.footer, /同步滚动/);
+    assert.equal(editor.syncScroll, true);
+    assert.equal(editor.height, 400);
+    assert.equal(editor.xss, null);
+    // The editing area highlights the fenced Python: its definition came from our assets.
+    await waitFor(
+      () =>
+        app.session.execute(() =>
+          [...document.querySelectorAll(".note-form .cm-line")].some(
+            (line) =>
+              line.textContent.startsWith("def greet") &&
+              line.querySelector("span")?.textContent === "def",
+          ),
+        ),
+      { message: "Python highlighted in the editing area" },
+    );
+    await screenshot(app, "kit-editor");
+
+    const fonts = await app.session.execute(
+      () => document.getElementById("vesk-katex").textContent,
+    );
+    const fontSources = [...fonts.matchAll(/src:([^;}]*)/g)].map((m) => m[1]);
+    assert.equal(fontSources.length, 20);
+    assert.ok(
+      fontSources.every((src) =>
+        /^url\("\/assets\/KaTeX_[\w-]+\.woff2"\) format\("woff2"\)$/.test(src),
+      ),
+      fontSources[0],
+    );
+
+    const requests = await requestsLeavingTheApp(app);
+    assert.ok(requests.total > 20, `addresses seen: ${requests.total}`);
+    assert.deepEqual(requests.outside, []);
+
+    // The watch sees a request to another origin: one to a loopback server.
+    const probes = [];
+    const server = createServer((request, response) => {
+      probes.push(request.url);
+      response.end();
+    });
+    await new Promise((done) => server.listen(0, "127.0.0.1", done));
+    try {
+      const probe = `http://127.0.0.1:${server.address().port}`;
+      await app.session.executeAsync(async (base) => {
+        const image = document.createElement("img");
+        image.src = `${base}/image.png`;
+        document.body.append(image);
+        await fetch(`${base}/fetch`).catch(() => {});
+      }, probe);
+      const seen = await requestsLeavingTheApp(app);
+      assert.deepEqual([...new Set(seen.outside)].sort(), [
+        `${probe}/fetch`,
+        `${probe}/image.png`,
+      ]);
+      assert.ok(probes.length > 0, "the probe reached the server");
+    } finally {
+      server.close();
+    }
+  });
+});
+
+describe("hand-over from the dashboard", () => {
+  let app;
+  after(() => stopApp(app));
+
+  test("q fills the search; noteId scrolls its card to the centre and highlights it for 3 s", async () => {
+    // 60 matches in 15 rows: the card sits far below the first screen.
+    const notes = Array.from({ length: 120 }, (_, i) =>
+      makeNote(`note-${i}`, i, {
+        title: `笔记 ${i}`,
+        content: i % 2 ? "共同的词" : "别的",
+      }),
+    );
+    app = await launchWithNotes(notes, "?q=%E5%85%B1%E5%90%8C&noteId=note-59");
+    const search = await app.session.find(".notes-page__search");
+    assert.equal(await search.property("value"), "共同");
+    const centred = await waitFor(
+      () =>
+        app.session.execute(() => {
+          const card = document.querySelector(".note-item--highlighted");
+          if (!card) return false;
+          const box = card.getBoundingClientRect();
+          const offset = Math.abs(
+            box.top + box.height / 2 - window.innerHeight / 2,
+          );
+          return offset < 40 ? { id: card.dataset.noteId, offset } : false;
+        }),
+      { timeout: 3000, message: "the highlighted card in the centre" },
+    );
+    assert.equal(centred.id, "note-59");
+    await screenshot(app, "handover");
+    // Only the cards in and near the view are drawn.
+    const drawn = await app.session.execute(
+      () => document.querySelectorAll(".note-item").length,
+    );
+    assert.ok(drawn > 0 && drawn < 60, `cards drawn: ${drawn}`);
+    await waitForGone(app, ".note-item--highlighted");
+    assert.ok(
+      (await textsOf(app, ".note-item__title")).every(
+        (t) => Number(t.split(" ")[1]) % 2 === 1,
+      ),
+    );
+  });
+});

@@ -1,0 +1,111 @@
+import { flushPromises, mount } from '@vue/test-utils'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { defineComponent, h } from 'vue'
+import type { Note } from '../store/types'
+import NoteDetail from './NoteDetail.vue'
+
+// Loaded through an async component, which unwraps `default` of ES modules.
+vi.mock('./NoteMarkdownPreview.vue', () => ({
+  __esModule: true,
+  default: defineComponent({
+    props: { text: { type: String, required: true } },
+    setup: (props) => () => h('div', { class: 'preview-stub' }, props.text),
+  }),
+}))
+
+const NOTE: Note = {
+  id: 'note-1',
+  createdAt: new Date(2025, 5, 15, 14, 30).getTime(),
+  updatedAt: 1,
+  title: '标题',
+  content: '第一行\n\n```js\nx\n```\n',
+  tags: ['甲', ' 乙 '],
+}
+
+async function open(note: Note | null = NOTE) {
+  const wrapper = mount(NoteDetail, { props: { note }, attachTo: document.body })
+  await flushPromises()
+  return wrapper
+}
+
+function stubClipboard(writeText: (text: string) => Promise<void>) {
+  vi.stubGlobal('navigator', { ...navigator, clipboard: { writeText } })
+}
+
+beforeEach(() => {
+  vi.useFakeTimers()
+})
+
+afterEach(() => {
+  vi.useRealTimers()
+  vi.unstubAllGlobals()
+  document.body.innerHTML = ''
+})
+
+describe('NoteDetail', () => {
+  it('shows the note: title, rendered content, tags and creation time', async () => {
+    const w = await open()
+    expect(w.find('.note-detail__title').text()).toBe('标题')
+    expect(w.find('.preview-stub').text()).toBe(NOTE.content.trim())
+    expect(w.findAll('.note-detail__tag').map((t) => t.element.textContent)).toEqual(['甲', ' 乙 '])
+    expect(w.find('.note-detail__time').text()).toBe('创建于: 2025/06/15 14:30')
+  })
+
+  it('shows nothing without a note', async () => {
+    const w = await open(null)
+    expect(w.find('.note-detail').exists()).toBe(false)
+  })
+
+  it('copies exactly the Markdown source and says so for 2000 ms', async () => {
+    const writeText = vi.fn(async () => {})
+    stubClipboard(writeText)
+    const w = await open()
+    await w.find('.note-detail__copy').trigger('click')
+    await flushPromises()
+    expect(writeText).toHaveBeenCalledWith(NOTE.content)
+    expect(w.find('.toast').text()).toContain('复制成功！')
+    expect(w.find('.toast').classes()).toContain('toast--success')
+    vi.advanceTimersByTime(2000)
+    await flushPromises()
+    expect(w.find('.toast').exists()).toBe(false)
+  })
+
+  it('reports a refused copy when the fallback fails too', async () => {
+    stubClipboard(async () => {
+      throw new DOMException('denied', 'NotAllowedError')
+    })
+    document.execCommand = vi.fn(() => false)
+    const w = await open()
+    await w.find('.note-detail__copy').trigger('click')
+    await flushPromises()
+    expect(document.execCommand).toHaveBeenCalledWith('copy')
+    expect(w.find('.toast').text()).toContain('复制失败，请手动复制')
+    expect(w.find('.toast').classes()).toContain('toast--error')
+  })
+
+  it('falls back to the copy command when the Clipboard API is missing', async () => {
+    vi.stubGlobal('navigator', { ...navigator, clipboard: undefined })
+    let copied: string | undefined
+    document.execCommand = vi.fn(() => {
+      copied = (document.activeElement as HTMLTextAreaElement | null)?.value
+      return true
+    })
+    const w = await open()
+    await w.find('.note-detail__copy').trigger('click')
+    await flushPromises()
+    expect(w.find('.toast').text()).toContain('复制成功！')
+    expect(document.querySelector('textarea')).toBeNull()
+    expect(copied === undefined || copied === NOTE.content).toBe(true)
+  })
+
+  it('edits with the note, closes from ✖ and the backdrop, not from the panel', async () => {
+    const w = await open()
+    await w.find('.note-detail__edit').trigger('click')
+    expect(w.emitted('edit')).toEqual([[NOTE]])
+    await w.find('.note-detail__panel').trigger('click')
+    expect(w.emitted('close')).toBeUndefined()
+    await w.find('.note-detail').trigger('click')
+    await w.find('.note-detail__close').trigger('click')
+    expect(w.emitted('close')).toHaveLength(2)
+  })
+})

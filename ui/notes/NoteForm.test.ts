@@ -1,0 +1,162 @@
+import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { defineComponent, h } from 'vue'
+import type { Note } from '../store/types'
+import NoteForm from './NoteForm.vue'
+
+// The real editor needs a full browser; a text area stands in for it.
+// Loaded through an async component, which unwraps `default` of ES modules.
+vi.mock('./NoteMarkdownEditor.vue', () => ({
+  __esModule: true,
+  default: defineComponent({
+    props: { modelValue: { type: String, required: true } },
+    emits: ['update:modelValue'],
+    setup(props, { emit }) {
+      return () =>
+        h('textarea', {
+          class: 'editor-stub',
+          value: props.modelValue,
+          onInput: (e: Event) => emit('update:modelValue', (e.target as HTMLTextAreaElement).value),
+        })
+    },
+  }),
+}))
+
+const NOTE: Note = {
+  id: 'note-1',
+  createdAt: 1,
+  updatedAt: 1,
+  title: '旧标题',
+  content: '# 内容',
+  tags: ['工作'],
+}
+
+async function open(props: { note?: Note | null; availableTags?: string[] } = {}) {
+  const wrapper = mount(NoteForm, {
+    props: { note: props.note ?? null, availableTags: props.availableTags ?? [] },
+    attachTo: document.body,
+  })
+  await flushPromises()
+  return wrapper
+}
+
+const selected = (w: VueWrapper) =>
+  w.findAll('.note-form__tag-text').map((t) => t.element.textContent)
+const offered = (w: VueWrapper) => w.findAll('.note-form__tag--offered').map((t) => t.text())
+
+beforeEach(() => {
+  vi.useFakeTimers()
+})
+
+afterEach(() => {
+  vi.useRealTimers()
+  document.body.innerHTML = ''
+})
+
+describe('NoteForm', () => {
+  it('starts empty for a new note and from the note when editing', async () => {
+    const blank = await open()
+    expect(blank.find('.note-form__heading').text()).toBe('新建笔记')
+    expect((blank.find('.note-form__title-input').element as HTMLInputElement).value).toBe('')
+
+    const edit = await open({ note: NOTE })
+    expect(edit.find('.note-form__heading').text()).toBe('编辑笔记')
+    expect((edit.find('.note-form__title-input').element as HTMLInputElement).value).toBe('旧标题')
+    expect((edit.find('.editor-stub').element as HTMLTextAreaElement).value).toBe('# 内容')
+    expect(selected(edit)).toEqual(['工作'])
+  })
+
+  it.each(['', '   ', '\t \n'])(
+    'refuses the blank title %j for 3000 ms and emits nothing',
+    async (title) => {
+      const w = await open()
+      await w.find('.note-form__title-input').setValue(title)
+      await w.find('.note-form__save').trigger('click')
+      expect(w.emitted('submit')).toBeUndefined()
+      expect(w.find('.toast').text()).toContain('标题不能为空')
+      expect(w.find('.toast').classes()).toContain('toast--error')
+      vi.advanceTimersByTime(2999)
+      await flushPromises()
+      expect(w.find('.toast').exists()).toBe(true)
+      vi.advanceTimersByTime(1)
+      await flushPromises()
+      expect(w.find('.toast').exists()).toBe(false)
+      expect(w.find('.note-form').exists()).toBe(true)
+    },
+  )
+
+  it('submits the title as typed, the content and the tags in selection order', async () => {
+    const w = await open({ availableTags: ['甲', '乙'] })
+    await w.find('.note-form__title-input').setValue('  标题  ')
+    await w.find('.editor-stub').setValue('正文\n第二行')
+    await w.find('.note-form__tag-input').setValue(' 新 ')
+    await w.find('.note-form__tag-input').trigger('keydown', { key: 'Enter' })
+    await w.findAll('.note-form__tag--offered')[1].trigger('click')
+    await w.find('.note-form__save').trigger('click')
+    expect(w.emitted('submit')).toEqual([
+      [{ title: '  标题  ', content: '正文\n第二行', tags: [' 新 ', '乙'] }],
+    ])
+  })
+
+  it('the content may be empty', async () => {
+    const w = await open()
+    await w.find('.note-form__title-input').setValue('t')
+    await w.find('.note-form__save').trigger('click')
+    expect(w.emitted('submit')).toEqual([[{ title: 't', content: '', tags: [] }]])
+  })
+
+  it('adds typed tags with the button or Enter, keeps a repeat in the box, ignores empty text', async () => {
+    const w = await open({ note: NOTE })
+    const input = w.find('.note-form__tag-input')
+    await input.setValue('工作')
+    await w.find('.note-form__tag-add').trigger('click')
+    expect(selected(w)).toEqual(['工作'])
+    expect((input.element as HTMLInputElement).value).toBe('工作')
+
+    await input.setValue('  ')
+    await input.trigger('keydown', { key: 'Enter' })
+    expect(selected(w)).toEqual(['工作', '  '])
+    expect((input.element as HTMLInputElement).value).toBe('')
+
+    await w.find('.note-form__tag-add').trigger('click')
+    expect(selected(w)).toEqual(['工作', '  '])
+  })
+
+  it('Enter that confirms an input-method candidate adds nothing', async () => {
+    const w = await open()
+    const input = w.find('.note-form__tag-input')
+    await input.setValue('zhong')
+    await input.trigger('keydown', { key: 'Enter', isComposing: true })
+    expect(selected(w)).toEqual([])
+  })
+
+  it('moves tags between the available pills and the selection', async () => {
+    const w = await open({ availableTags: ['甲', '乙', '丙'] })
+    expect(w.find('.note-form__available-label').text()).toBe('可用标签：')
+    expect(offered(w)).toEqual(['甲', '乙', '丙'])
+    await w.findAll('.note-form__tag--offered')[1].trigger('click')
+    expect(selected(w)).toEqual(['乙'])
+    expect(offered(w)).toEqual(['甲', '丙'])
+    await w.find('.note-form__tag-remove').trigger('click')
+    expect(selected(w)).toEqual([])
+    expect(offered(w)).toEqual(['甲', '乙', '丙'])
+  })
+
+  it('keeps the label when every indexed tag is selected, and shows none without an index', async () => {
+    const all = await open({ note: NOTE, availableTags: ['工作'] })
+    expect(all.find('.note-form__available-label').exists()).toBe(true)
+    expect(offered(all)).toEqual([])
+
+    const none = await open({ availableTags: [] })
+    expect(none.find('.note-form__available').exists()).toBe(false)
+  })
+
+  it('cancels from × and 取消; a click on the backdrop does nothing', async () => {
+    const w = await open()
+    await w.find('.note-form').trigger('click')
+    expect(w.emitted('cancel')).toBeUndefined()
+    await w.find('.note-form__close').trigger('click')
+    await w.find('.note-form__cancel').trigger('click')
+    expect(w.emitted('cancel')).toHaveLength(2)
+  })
+})
