@@ -1,0 +1,172 @@
+// The road of one reminder in the real window: a card created on the todo
+// page raises, at its lead time plus 2–3 s, the popup, the window's urgency
+// hint and the alarm sound — while the window is covered by another window,
+// and while it is unmapped (minimized) — and raises it once.
+import { test, describe, after } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
+import { launchApp, waitFor, windowOf, x11 } from './lib/app.mjs'
+import {
+  createCard,
+  reminderState,
+  screenshot,
+  seed,
+  startOtherWindow,
+  stopApp,
+  storedTodos,
+  watchReminders,
+} from './lib/todo.mjs'
+
+const LEAD_S = 5
+// Far enough ahead that creating the card through the dialog ends before
+// the reminder's window opens.
+const DUE_IN_MS = 15000
+
+/** A due instant about 15 s ahead on the page's clock, whole seconds. */
+const dueAhead = (session) =>
+  session.execute((ahead) => {
+    const due = new Date(Date.now() + ahead)
+    due.setMilliseconds(0)
+    const p = (n) => String(n).padStart(2, '0')
+    const date = `${due.getFullYear()}-${p(due.getMonth() + 1)}-${p(due.getDate())}`
+    const time = `${p(due.getHours())}:${p(due.getMinutes())}:${p(due.getSeconds())}`
+    return { ms: due.getTime(), field: `${date}T${time}`, stored: `${date} ${time}` }
+  }, DUE_IN_MS)
+
+/**
+ * Creates the card, hides the window with `hide`, and checks the reminder
+ * while it is hidden; then `show` brings the window back and the popup is
+ * closed within the reminder's ±2 s window.
+ */
+async function roadOfOneReminder({ title, hide, hidden, show }) {
+  const app = await launchApp()
+  try {
+    const { session } = app
+    await seed(app, {
+      systemSettings: JSON.stringify({ reminderTimes: [{ time: LEAD_S, enabled: true }] }),
+    })
+    await watchReminders(session)
+    const windowId = await app.window()
+
+    const due = await dueAhead(session)
+    await createCard(app, { title, when: { datetime: due.field } })
+    const [card] = await storedTodos(app)
+    assert.deepEqual([card.title, card.type, card.datetime], [title, 'normal', due.stored])
+    assert.equal((await reminderState(session)).popups.length, 0, 'nothing raised before its time')
+
+    await hide(app, windowId)
+    const remindAt = due.ms - LEAD_S * 1000
+    const state = await waitFor(
+      async () => {
+        const now = await reminderState(session)
+        return now.popups.length > 0 && now
+      },
+      { timeout: DUE_IN_MS + 5000, message: 'the reminder popup' },
+    )
+
+    // Popup: the card's title and the configured lead time.
+    const [popup] = state.popups
+    assert.equal(popup.title, title)
+    assert.equal(popup.desc, '还有5秒到期')
+    hidden(popup.page)
+    // It fires 2–3 s before the exact lead time; one tick (±1 s) of slack.
+    const delay = popup.at - remindAt
+    assert.ok(delay >= -4000 && delay <= -1000, `popup ${delay} ms after due − lead`)
+
+    // The window asks for attention.
+    await waitFor(() => x11('urgent', windowId) === '1', { message: 'the urgency hint' })
+
+    // The sound: started by the checker and again by the popup, on the one
+    // element, from a blob made of the fetched asset, and really playing.
+    assert.equal(state.plays.length, 2, JSON.stringify(state.plays))
+    assert.ok(state.plays.every((play) => play.sameElement && play.src.startsWith('blob:')))
+    assert.ok(
+      state.plays.every((play) => Math.abs(play.at - popup.at) < 500),
+      'sound and popup together',
+    )
+    const first = await waitFor(
+      async () => {
+        const { audio } = await reminderState(session)
+        return audio && audio.currentTime > 0 && audio
+      },
+      { message: 'the sound to play' },
+    )
+    const later = await waitFor(
+      async () => {
+        const { audio } = await reminderState(session)
+        return audio.currentTime >= first.currentTime + 0.3 && audio
+      },
+      { message: 'the sound to go on playing' },
+    )
+    assert.deepEqual([later.paused, later.error], [false, null])
+    // Still within the ±2 s window, unless the machine stalled.
+    const readAt = await session.execute(() => Date.now())
+    assert.ok(readAt < due.ms - 3000, `checked ${due.ms - readAt} ms before due`)
+
+    // Back in front, the user closes the popup while the window is still open.
+    await show(app, windowId)
+    await waitFor(() => x11('urgent', windowId) === '0', { message: 'the hint to clear' })
+    await screenshot(session, `/tmp/todo-e2e-reminder-${title}.png`)
+    await (await session.find('.reminder-modal__ok')).click()
+    await waitFor(async () => !(await reminderState(session)).modalShown, {
+      message: 'the popup to close',
+    })
+    const closedAt = await session.execute(() => Date.now())
+    assert.ok(
+      closedAt < due.ms - 3000,
+      `closed ${due.ms - closedAt} ms before due, after the window`,
+    )
+
+    // No second reminder once the ±2 s window has passed.
+    await waitFor(() => session.execute((end) => Date.now() > end, due.ms - 2000), {
+      timeout: DUE_IN_MS,
+      message: 'the window to pass',
+    })
+    const end = await reminderState(session)
+    assert.equal(end.popups.length, 1, JSON.stringify(end.popups))
+    assert.equal(end.plays.length, 2)
+    assert.equal(end.modalShown, false)
+    return { delay }
+  } finally {
+    await stopApp(app)
+  }
+}
+
+describe('the road of one reminder', () => {
+  let other
+  after(() => other?.kill())
+
+  test('covered by another window: popup, urgency hint and sound at lead + 2–3 s, once', async (t) => {
+    const started = await startOtherWindow()
+    other = started.child
+    const otherId = started.id
+    const { delay } = await roadOfOneReminder({
+      title: '交周报',
+      hide: async (app) => {
+        x11('focus', otherId)
+        await waitFor(() => app.session.execute(() => !document.hasFocus()), {
+          message: 'the app to lose the focus',
+        })
+      },
+      hidden: (page) => assert.equal(page.focused, false, 'the app was in the background'),
+      show: async (app, windowId) => x11('focus', windowId),
+    })
+    t.diagnostic(`popup ${delay} ms after due − lead`)
+    other.kill()
+    other = undefined
+  })
+
+  test('unmapped (minimized): popup, urgency hint and sound at lead + 2–3 s, once', async (t) => {
+    const { delay } = await roadOfOneReminder({
+      title: '开会',
+      hide: async (app, windowId) => execFileSync('xdotool', ['windowunmap', windowId]),
+      hidden: (page) => assert.equal(page.visibility, 'hidden', 'the page saw itself hidden'),
+      show: async (app, windowId) => {
+        execFileSync('xdotool', ['windowmap', windowId])
+        await waitFor(() => windowOf(app.pid) === windowId, { message: 'the window mapped' })
+        x11('focus', windowId)
+      },
+    })
+    t.diagnostic(`popup ${delay} ms after due − lead`)
+  })
+})
