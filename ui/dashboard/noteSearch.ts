@@ -2,6 +2,7 @@
 
 import type { RouteLocationRaw } from 'vue-router'
 import type { Note } from '../store/types'
+import { excerptOf, textOf } from '../shared/excerpt'
 
 export const MAX_RESULTS = 5
 export const EXCERPT_LENGTH = 50
@@ -11,10 +12,6 @@ export interface NoteSearch {
   visible: boolean
   /** The first matches in store order, at most `MAX_RESULTS`. */
   results: Note[]
-}
-
-function textOf(value: unknown): string {
-  return typeof value === 'string' ? value : ''
 }
 
 /**
@@ -40,16 +37,7 @@ export function searchNotes(notes: readonly Note[], text: string): NoteSearch {
 
 /** The first 50 characters of the content, then "..." when there is more. */
 export function noteExcerpt(content: unknown): string {
-  const text = textOf(content)
-  if (text.length <= EXCERPT_LENGTH) return text
-  let end = EXCERPT_LENGTH
-  // Never cut an emoji or other astral character in half.
-  if (isHighSurrogate(text.charCodeAt(end - 1))) end -= 1
-  return `${text.slice(0, end)}...`
-}
-
-function isHighSurrogate(code: number): boolean {
-  return code >= 0xd800 && code <= 0xdbff
+  return excerptOf(content, EXCERPT_LENGTH)
 }
 
 /**

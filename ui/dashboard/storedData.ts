@@ -1,9 +1,8 @@
 // What the dashboard reads and writes: its copy of `todoList`, and the notes
 // read once more when the store opened without any.
 
-import { AppStore, NOTES_FAILURE, rebuildTagIndex } from '../store/AppStore'
-import { markUnreadable, readStored, saveStored } from '../store/storage'
-import type { Note } from '../store/types'
+import { AppStore, NOTES_FAILURE, takeStoredNotes } from '../store/AppStore'
+import { readStored, saveStored } from '../store/storage'
 
 const TODO_FAILURE = 'Failed to parse todo list:'
 
@@ -51,27 +50,5 @@ export function reloadNotesWhenEmpty(): void {
     return
   }
   if (stored.value.length === 0) return
-
-  const notes: Note[] = []
-  let repaired = false
-  let lossy = false
-  for (const entry of stored.value as unknown[]) {
-    if (typeof entry !== 'object' || entry === null || Array.isArray(entry)) {
-      repaired = lossy = true
-      continue
-    }
-    const note = entry as Note
-    if (Array.isArray(note.tags)) {
-      notes.push(note)
-      continue
-    }
-    repaired = true
-    if (note.tags !== undefined && note.tags !== null) lossy = true
-    notes.push({ ...note, tags: [] })
-  }
-  if (repaired) console.error(NOTES_FAILURE, new TypeError('a stored note has no tags list'))
-  // The next save would lose what could not be taken: keep the text first.
-  if (lossy) markUnreadable('notes')
-  AppStore.state.notes = notes
-  AppStore.state.availableTags = rebuildTagIndex(notes)
+  takeStoredNotes(stored.value as unknown[])
 }

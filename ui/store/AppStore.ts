@@ -154,6 +154,15 @@ function loadNotes(): void {
     if (stored !== null) markUnreadable('notes')
     return
   }
+  takeStoredNotes(stored)
+}
+
+/**
+ * Puts a stored list of notes into the store (start-up, and the dashboard's
+ * second read): repaired so every note carries a `tags` list, with the tag
+ * index rebuilt from it.
+ */
+export function takeStoredNotes(stored: unknown[]): void {
   const { notes, repaired, lossy } = repairStoredNotes(stored)
   if (repaired) console.error(NOTES_FAILURE, new TypeError('a stored note has no tags list'))
   if (lossy) markUnreadable('notes')

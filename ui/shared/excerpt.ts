@@ -1,0 +1,23 @@
+// Shortened texts for lists and search results.
+
+/** A stored field as text: anything that is no string counts as empty. */
+export function textOf(value: unknown): string {
+  return typeof value === 'string' ? value : ''
+}
+
+/**
+ * The whole text when it has at most `length` UTF-16 units, else its first
+ * `length` units followed by "...". A character outside the basic plane is
+ * never cut in half: it would show as a broken glyph.
+ */
+export function excerptOf(content: unknown, length: number): string {
+  const text = textOf(content)
+  if (text.length <= length) return text
+  let end = length
+  if (isHighSurrogate(text.charCodeAt(end - 1))) end -= 1
+  return `${text.slice(0, end)}...`
+}
+
+function isHighSurrogate(code: number): boolean {
+  return code >= 0xd800 && code <= 0xdbff
+}
