@@ -6,7 +6,16 @@ import { spawn, execFileSync } from 'node:child_process'
 import { existsSync, readFileSync, readdirSync } from 'node:fs'
 import { join } from 'node:path'
 import { setTimeout as sleep } from 'node:timers/promises'
-import { launchApp, makeHome, waitFor, isAlive, windowOf, x11, appBinary } from './lib/app.mjs'
+import {
+  launchApp,
+  makeHome,
+  waitFor,
+  isAlive,
+  windowOf,
+  x11,
+  appBinary,
+  startOtherWindow,
+} from './lib/app.mjs'
 
 describe('window and start-up', () => {
   let app
@@ -107,9 +116,9 @@ describe('command bridge', () => {
 
   test('flash_taskbar resolves null and sets the urgency hint while another window is active', async () => {
     const windowId = await app.window()
-    other = spawn('xclock', [], { stdio: 'ignore' })
-    const otherId = await waitFor(() => windowOf(other.pid), { message: 'xclock window' })
-    x11('focus', otherId)
+    const started = await startOtherWindow()
+    other = started.child
+    x11('focus', started.id)
     await waitFor(() => app.session.execute(() => !document.hasFocus()), {
       message: 'the app to lose focus',
     })

@@ -173,3 +173,30 @@ export async function launchApp({ home = makeHome(), ownsHome = true } = {}) {
   await app.ready()
   return app
 }
+
+/**
+ * Starts another window (xclock) covering the screen and returns it once it
+ * is mapped. Xvfb now and then refuses a new client, so it tries three times.
+ */
+export async function startOtherWindow() {
+  let lastError = ''
+  for (let attempt = 0; attempt < 3; attempt += 1) {
+    const child = spawn('xclock', ['-geometry', '1920x1080+0+0'], {
+      stdio: ['ignore', 'ignore', 'pipe'],
+    })
+    child.stderr.on('data', (data) => (lastError += data))
+    try {
+      const id = await waitFor(
+        () => {
+          if (child.exitCode !== null) throw new Error('xclock exited')
+          return windowOf(child.pid)
+        },
+        { timeout: 5000, message: 'the xclock window' },
+      )
+      return { child, id }
+    } catch {
+      child.kill()
+    }
+  }
+  throw new Error(`xclock did not start: ${lastError}`)
+}

@@ -311,25 +311,4 @@ export function reminderState(session) {
  * covers the app's window, and returns the process and its window id. Under Xvfb a new client is now and then refused the display
  * ("Can't open display"); such a start is tried again.
  */
-export async function startOtherWindow() {
-  let lastError = ''
-  for (let attempt = 0; attempt < 3; attempt += 1) {
-    const child = spawn('xclock', ['-geometry', '1920x1080+0+0'], {
-      stdio: ['ignore', 'ignore', 'pipe'],
-    })
-    child.stderr.on('data', (data) => (lastError += data))
-    try {
-      const id = await waitFor(
-        () => {
-          if (child.exitCode !== null) throw new Error('xclock exited')
-          return windowOf(child.pid)
-        },
-        { timeout: 5000, message: 'the xclock window' },
-      )
-      return { child, id }
-    } catch {
-      child.kill()
-    }
-  }
-  throw new Error(`xclock did not start: ${lastError}`)
-}
+export { startOtherWindow } from './app.mjs'
