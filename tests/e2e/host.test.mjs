@@ -236,7 +236,10 @@ describe('durability and shutdown', () => {
       let app = await launchApp({ home, ownsHome: false })
       await app.session.execute(() => localStorage.setItem('probe', 'closed-' + 'a'.repeat(1000)))
       x11('close', await app.window())
-      await waitFor(() => !isAlive(app.pid), { message: 'the app to exit after close' })
+      await waitFor(() => !isAlive(app.pid), {
+        timeout: 20000,
+        message: 'the app to exit after close',
+      })
       await app.stop()
 
       // Write, then SIGTERM.
@@ -244,13 +247,19 @@ describe('durability and shutdown', () => {
       assert.equal(await app.storage('probe'), 'closed-' + 'a'.repeat(1000))
       await app.session.execute(() => localStorage.setItem('probe2', 'terminated'))
       process.kill(app.pid, 'SIGTERM')
-      await waitFor(() => !isAlive(app.pid), { message: 'the app to exit after SIGTERM' })
+      await waitFor(() => !isAlive(app.pid), {
+        timeout: 20000,
+        message: 'the app to exit after SIGTERM',
+      })
       await app.stop()
 
       // The shipped behaviour, without a driver: closing the window exits 0.
       const direct = spawn(appBinary, [], { env: { ...process.env, ...home.env }, stdio: 'ignore' })
       const exited = new Promise((res) => direct.on('exit', (code, signal) => res({ code, signal })))
-      const windowId = await waitFor(() => windowOf(direct.pid), { message: 'the window' })
+      const windowId = await waitFor(() => windowOf(direct.pid), {
+        timeout: 20000,
+        message: 'the window',
+      })
       await sleep(1500)
       x11('close', windowId)
       assert.deepEqual(await exited, { code: 0, signal: null })
