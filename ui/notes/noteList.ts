@@ -3,6 +3,7 @@
 // page feeds them the store's records.
 
 import type { Note, NotesSortOrder } from '../store/types'
+import { excerptOf, textOf } from '../shared/excerpt'
 
 export const UNTAGGED_GROUP = '未分类'
 export const EXCERPT_LENGTH = 100
@@ -20,10 +21,8 @@ export interface SearchText {
 
 export type SearchTextOf = (note: Note) => SearchText
 
-/** Stored notes may carry a non-text title or content (a hand-edited or imported file). */
-export function textOf(value: unknown): string {
-  return typeof value === 'string' ? value : ''
-}
+// Stored notes may carry a non-text title or content (a hand-edited or imported file).
+export { textOf }
 
 export function lowerCaseText(note: Note): SearchText {
   return { title: textOf(note.title).toLowerCase(), content: textOf(note.content).toLowerCase() }
@@ -87,16 +86,7 @@ export function groupNotes(visible: readonly Note[], tagIndex: readonly string[]
 
 /** The whole content up to 100 characters, else its first 100 and "...". */
 export function noteExcerpt(content: string): string {
-  const text = textOf(content)
-  if (text.length <= EXCERPT_LENGTH) return text
-  let end = EXCERPT_LENGTH
-  // Never leave half of a surrogate pair: it would show as a broken character.
-  if (isHighSurrogate(text.charCodeAt(end - 1))) end -= 1
-  return `${text.slice(0, end)}...`
-}
-
-function isHighSurrogate(code: number): boolean {
-  return code >= 0xd800 && code <= 0xdbff
+  return excerptOf(content, EXCERPT_LENGTH)
 }
 
 /** "2025/06/15 14:30", local time; empty for a time that is no number. */
