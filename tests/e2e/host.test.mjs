@@ -269,7 +269,7 @@ describe('durability and shutdown', () => {
       assert.equal(await app.storage('probe2'), 'terminated')
       await app.stop()
     } finally {
-      home.dispose()
+      await home.dispose()
     }
   })
 
