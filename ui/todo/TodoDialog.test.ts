@@ -175,10 +175,10 @@ describe('TodoDialog', () => {
 
   it('cancels on a click on the overlay, not on one that began inside the box', async () => {
     const overlay = wrapper.find('.todo-dialog')
-    await wrapper.find('.todo-dialog__box').trigger('mousedown')
+    await wrapper.find('.todo-dialog__panel').trigger('mousedown')
     await overlay.trigger('click')
     expect(wrapper.emitted('cancel')).toBeUndefined()
-    await wrapper.find('.todo-dialog__box').trigger('click')
+    await wrapper.find('.todo-dialog__panel').trigger('click')
     expect(wrapper.emitted('cancel')).toBeUndefined()
     await overlay.trigger('mousedown')
     await overlay.trigger('click')
