@@ -7,9 +7,37 @@ command_answer not_found(std::string_view name) {
     return command_answer::failure("Command " + std::string(name) + " not found");
 }
 
+// Copying and freeing a JSON value recurses once per level, so a hostile
+// message nested deep enough would overflow the stack. Counting brackets
+// outside strings is enough: whatever the text is, the parser rejects it
+// anyway unless it is well-formed.
+bool nests_deeper_than(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > limit)
+                return true;
+        } else if ((c == '}' || c == ']') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<command_call> parse_message(std::string_view text) {
+    if (nests_deeper_than(text, max_message_depth))
+        return std::nullopt;
     const auto message = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!message.is_object())
         return std::nullopt;

@@ -2,6 +2,7 @@
 // The host side of the command bridge: message parsing and command dispatch.
 // GTK-free; the platform layer supplies the native actions.
 
+#include <cstddef>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -26,8 +27,13 @@ struct command_answer {
     static command_answer failure(std::string text) { return {false, nullptr, std::move(text)}; }
 };
 
+// Deepest nesting of arrays and objects a message may have, counting the
+// message object itself as level 1.
+inline constexpr std::size_t max_message_depth = 512;
+
 // Parses the JSON text the page's shim sends: {"cmd": text, "args": object,
-// "options": any}. Nothing when the text is not such a message.
+// "options": any}. Nothing when the text is not such a message or nests
+// deeper than max_message_depth.
 std::optional<command_call> parse_message(std::string_view text);
 
 // Native actions the commands need from the window of the calling view.

@@ -95,3 +95,47 @@ TEST(dispatch, malformed_messages_are_errors) {
         EXPECT_EQ(r.flashes, 0);
     }
 }
+
+namespace {
+
+// {"cmd":"flash_taskbar","args":{"a":[[…]]}} with the whole message nested
+// `depth` levels deep (the message object is level 1, args level 2).
+std::string message_nested(std::size_t depth) {
+    std::string text = R"({"cmd":"flash_taskbar","args":{"a":)";
+    text.append(depth - 2, '[');
+    text.append(depth - 2, ']');
+    text += "}}";
+    return text;
+}
+
+} // namespace
+
+TEST(dispatch, messages_nested_too_deep_are_refused_without_parsing) {
+    struct case_t {
+        std::string name;
+        std::string message;
+        bool accepted;
+    };
+    const std::string brackets_in_text(100000, '[');
+    const case_t cases[] = {
+        {"at the limit", message_nested(max_message_depth), true},
+        {"one past the limit", message_nested(max_message_depth + 1), false},
+        {"100,000 levels", message_nested(100000), false},
+        {"brackets inside a string do not count",
+         R"({"cmd":"flash_taskbar","args":{"t":")" + brackets_in_text + R"("}})", true},
+        {"an escaped quote does not end the string",
+         R"({"cmd":"flash_taskbar","args":{"t":"\")" + brackets_in_text + R"("}})", true},
+        {"a backslash pair before the closing quote",
+         R"({"cmd":"flash_taskbar","args":{"t":"\\"}})", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder r;
+        const auto answer = handle_message(c.message, r.actions());
+        EXPECT_EQ(answer.ok, c.accepted);
+        EXPECT_EQ(r.flashes, c.accepted ? 1 : 0);
+        if (!c.accepted) {
+            EXPECT_EQ(answer.error, "Malformed command message");
+        }
+    }
+}

@@ -8,6 +8,7 @@
 #include "../../assets/asset_server.hpp"
 #include "../../bridge/bridge_script.hpp"
 #include "../../bridge/command_dispatch.hpp"
+#include "../../crash_recovery.hpp"
 #include "../../data_folder.hpp"
 #include "../../navigation_policy.hpp"
 #include "embedded_icon.hpp"
@@ -41,6 +42,18 @@ constexpr guint close_timeout_ms = 4000;
 constexpr const char* throttling_features[] = {"HiddenPageDOMTimerThrottling",
                                                "DOMTimersThrottling"};
 
+// The engine's default limit follows the machine's memory (up to 3 GiB) and
+// starts freeing caches only at a third of it. A planner page needs far less,
+// so it frees them early; there is no kill threshold, since a killed page
+// would lose its timers.
+WebKitMemoryPressureSettings* memory_pressure_settings() {
+    WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(settings, 1024); // MiB
+    webkit_memory_pressure_settings_set_conservative_threshold(settings, 0.2);
+    webkit_memory_pressure_settings_set_strict_threshold(settings, 0.35);
+    return settings;
+}
+
 void log_error(const char* where, const GError* error) {
     std::fprintf(stderr, "veskapp: %s: %s\n", where, error ? error->message : "unknown error");
 }
@@ -67,16 +80,18 @@ class app {
             g_source_remove(id);
         if (m_close_timeout)
             g_source_remove(m_close_timeout);
-        if (m_window) {
-            g_signal_handlers_disconnect_by_data(m_window.get(), this);
-            gtk_widget_destroy(GTK_WIDGET(m_window.get()));
-        }
+        // Destroying the window tears down the view, which still emits
+        // signals; none may reach this half-destroyed object.
         if (m_view)
             g_signal_handlers_disconnect_by_data(m_view.get(), this);
         if (m_content)
             g_signal_handlers_disconnect_by_data(m_content.get(), this);
         if (m_context)
             g_signal_handlers_disconnect_by_data(m_context.get(), this);
+        if (m_window) {
+            g_signal_handlers_disconnect_by_data(m_window.get(), this);
+            gtk_widget_destroy(GTK_WIDGET(m_window.get()));
+        }
     }
 
     void set_up() {
@@ -119,10 +134,15 @@ class app {
             data_manager = gobject_ptr<WebKitWebsiteDataManager>::adopt(
                 webkit_website_data_manager_new(nullptr));
         }
-        m_context = gobject_ptr<WebKitWebContext>::adopt(
-            webkit_web_context_new_with_website_data_manager(data_manager.get()));
+        g_autoptr(WebKitMemoryPressureSettings) pressure = memory_pressure_settings();
+        m_context = gobject_ptr<WebKitWebContext>::adopt(WEBKIT_WEB_CONTEXT(
+            g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager.get(),
+                         "memory-pressure-settings", pressure, nullptr)));
         if (!m_context)
             throw std::runtime_error("the web engine could not be started");
+        // One document from a compiled-in table, never browsing: the
+        // engine's resource and page caches would only hold copies.
+        webkit_web_context_set_cache_model(m_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
         const std::string scheme{identity::ui_scheme};
         webkit_web_context_register_uri_scheme(m_context.get(), scheme.c_str(), on_scheme_request,
@@ -143,6 +163,18 @@ class app {
                      "enable-write-console-messages-to-stdout", m_automation ? TRUE : FALSE,
                      "javascript-can-access-clipboard", TRUE,
                      "enable-back-forward-navigation-gestures", FALSE, nullptr);
+        // Engine features the UI never uses (its one sound is an <audio>
+        // element); off, they load no code and hold no memory.
+        g_object_set(settings.get(), "enable-page-cache", FALSE, "enable-webgl", FALSE,
+                     "enable-webaudio", FALSE, "enable-media-stream", FALSE, "enable-webrtc", FALSE,
+                     "enable-mediasource", FALSE, "enable-encrypted-media", FALSE,
+                     "enable-media-capabilities", FALSE, "enable-dns-prefetching", FALSE,
+                     "enable-html5-database", FALSE, "enable-offline-web-application-cache", FALSE,
+                     nullptr);
+        // Flat boxes and text draw as fast on the CPU; a GL context would cost
+        // the web process tens of MiB (and a shader cache on disk).
+        g_object_set(settings.get(), "hardware-acceleration-policy",
+                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
         WebKitFeatureList* features = webkit_settings_get_all_features();
         for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
             WebKitFeature* feature = webkit_feature_list_get(features, i);
@@ -315,22 +347,63 @@ class app {
         return G_SOURCE_CONTINUE;
     }
 
+    static const char* termination_text(WebKitWebProcessTerminationReason reason) {
+        switch (reason) {
+        case WEBKIT_WEB_PROCESS_CRASHED:
+            return "crashed";
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+            return "exceeded its memory limit";
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+            return "was ended by the host";
+        default:
+            return "ended for an unknown reason";
+        }
+    }
+
     static void on_web_process_terminated(WebKitWebView* view,
                                           WebKitWebProcessTerminationReason reason, gpointer data) {
         auto* self = static_cast<app*>(data);
-        if (self->m_closing) {
-            self->finish_close();
-            return;
-        }
-        std::fprintf(stderr, "veskapp: the web process ended (%s); reloading the UI\n",
-                     reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "exceeded its memory");
-        webkit_web_view_reload(view);
+        guarded("web process", [&] {
+            if (self->m_closing) {
+                self->finish_close();
+                return;
+            }
+            if (self->m_crashes.record(crash_limit::clock::now())) {
+                std::fprintf(stderr, "veskapp: the web process %s; reloading the UI\n",
+                             termination_text(reason));
+                webkit_web_view_reload(view);
+                return;
+            }
+            std::fprintf(stderr,
+                         "veskapp: the web process %s, the third time within a minute; "
+                         "showing the error page\n",
+                         termination_text(reason));
+            const std::string html{crash_page_html};
+            const std::string start{identity::ui_start_address};
+            webkit_web_view_load_alternate_html(view, html.c_str(), start.c_str(), nullptr);
+        });
     }
 
     // --- app scheme -----------------------------------------------------
 
+    static void finish_with_error(WebKitURISchemeRequest* request, GIOErrorEnum code,
+                                  const char* message) {
+        g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, code, message);
+        webkit_uri_scheme_request_finish_error(request, error);
+    }
+
+    // Every request is finished, also when answering it fails: an unfinished
+    // one leaves the page's load or fetch waiting for ever.
     static void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
+        bool finished = false;
         guarded("app scheme", [&] {
+            const char* uri = webkit_uri_scheme_request_get_uri(request);
+            if (!uri || !is_ui_address(uri)) {
+                finished = true;
+                finish_with_error(request, G_IO_ERROR_PERMISSION_DENIED,
+                                  "the app scheme serves only its own host");
+                return;
+            }
             const char* path = webkit_uri_scheme_request_get_path(request);
             auto answer = assets::serve(assets::ui_asset_table(), path ? path : "/");
 
@@ -362,8 +435,11 @@ class app {
             soup_message_headers_append(headers, "Access-Control-Allow-Origin",
                                         answer.allow_origin.c_str());
             webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes it
+            finished = true;
             webkit_uri_scheme_request_finish_with_response(request, response.get());
         });
+        if (!finished)
+            finish_with_error(request, G_IO_ERROR_FAILED, "the request could not be answered");
     }
 
     // --- command bridge -------------------------------------------------
@@ -386,20 +462,29 @@ class app {
     static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
                                       WebKitScriptMessageReply* reply, gpointer data) {
         auto* self = static_cast<app*>(data);
+        // Every call is answered, also when running it fails: an unanswered
+        // one leaves the page's promise pending for ever.
+        bool replied = false;
         guarded("command bridge", [&] {
             const std::string text =
                 jsc_value_is_string(message) ? gtk::take_string(jsc_value_to_string(message)) : "";
             const bridge::native_actions actions{[self] { return self->flash_taskbar(); }};
             const auto answer = bridge::handle_message(text, actions);
             if (!answer.ok) {
+                replied = true;
                 webkit_script_message_reply_return_error_message(reply, answer.error.c_str());
                 return;
             }
             const std::string json = answer.value.dump();
             auto value = gobject_ptr<JSCValue>::adopt(
                 jsc_value_new_from_json(jsc_value_get_context(message), json.c_str()));
+            if (!value)
+                return;
+            replied = true;
             webkit_script_message_reply_return_value(reply, value.get());
         });
+        if (!replied)
+            webkit_script_message_reply_return_error_message(reply, "The command failed");
         return TRUE;
     }
 
@@ -407,38 +492,45 @@ class app {
 
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer data) {
+        if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+            type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+            return FALSE; // responses: the engine shows what it can, downloads the rest
         auto* self = static_cast<app*>(data);
-        switch (type) {
-        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
-        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
-            WebKitNavigationAction* action =
-                webkit_navigation_policy_decision_get_navigation_action(
-                    WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-            const char* uri =
-                webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-            const std::string target = uri ? uri : "";
-            switch (classify_navigation(target)) {
-            case navigation_verdict::allow:
-                if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-                    // The app has one window; a page of ours never opens another.
-                    webkit_policy_decision_ignore(decision);
-                } else {
-                    webkit_policy_decision_use(decision);
-                }
-                return TRUE;
-            case navigation_verdict::open_external:
+        bool decided = false;
+        guarded("navigation", [&] { decided = self->decide_navigation(decision, type); });
+        if (!decided)
+            webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+
+    bool decide_navigation(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        const std::string target = uri ? uri : "";
+        const navigation_origin origin{
+            .clicked_by_user = webkit_navigation_action_get_navigation_type(action) ==
+                                   WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                               webkit_navigation_action_is_user_gesture(action),
+            .host_closing = m_closing,
+        };
+        switch (classify_navigation(target, origin)) {
+        case navigation_verdict::allow:
+            if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+                // The app has one window; a page of ours never opens another.
                 webkit_policy_decision_ignore(decision);
-                self->open_externally(target);
-                return TRUE;
-            case navigation_verdict::deny:
-            default:
-                webkit_policy_decision_ignore(decision);
-                return TRUE;
+            } else {
+                webkit_policy_decision_use(decision);
             }
-        }
-        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+            return true;
+        case navigation_verdict::open_external:
+            webkit_policy_decision_ignore(decision);
+            open_externally(target);
+            return true;
+        case navigation_verdict::deny:
         default:
-            return FALSE; // the engine's default: show what it can, download the rest
+            webkit_policy_decision_ignore(decision);
+            return true;
         }
     }
 
@@ -527,11 +619,17 @@ class app {
     gobject_ptr<GtkWindow> m_window;
     std::vector<guint> m_signal_sources;
     guint m_close_timeout = 0;
+    crash_limit m_crashes;
 };
 
 } // namespace
 
 int run(const run_options& options) {
+    {
+        // Applies to the network process; must come before any data manager.
+        g_autoptr(WebKitMemoryPressureSettings) pressure = memory_pressure_settings();
+        webkit_website_data_manager_set_memory_pressure_settings(pressure);
+    }
     if (!gtk_init_check(nullptr, nullptr))
         throw std::runtime_error("GTK could not be initialised (is a display available?)");
     g_set_prgname(std::string(identity::short_name).c_str());
