@@ -27,9 +27,14 @@ function freePort() {
   })
 }
 
+/**
+ * Polls `check` until it returns something truthy. The timeout only bounds a
+ * wait for something that never comes: it is generous because a loaded
+ * machine may run the window several times slower than a quiet one.
+ */
 export async function waitFor(
   check,
-  { timeout = 10000, interval = 100, message = 'condition' } = {},
+  { timeout = 30000, interval = 100, message = 'condition' } = {},
 ) {
   const end = Date.now() + timeout
   let last
