@@ -35,6 +35,10 @@ describe('TodoDialog', () => {
 
   const toastText = () => wrapper.find('.toast__message').text()
 
+  it('opens with the caret in the title field', () => {
+    expect(document.activeElement).toBe(wrapper.find('#todo-dialog-title').element)
+  })
+
   it('opens with the clock of its opening and one empty task', () => {
     expect((wrapper.find('.todo-dialog__datetime-input').element as HTMLInputElement).value).toBe(
       '2025-05-04T09:08:07',

@@ -8,7 +8,7 @@ import { waitFor, windowOf } from './app.mjs'
 export const TODO_URL = 'vesk://localhost/todo'
 
 // WebDriver key codes.
-export const KEY = { enter: '\uE007', backspace: '\uE003', control: '\uE009' }
+export const KEY = { enter: '\uE007', backspace: '\uE003', control: '\uE009', escape: '\uE00C' }
 
 export const ICON_PALETTE = ['⭐', '🔔', '📌', '📝', '📅', '📊', '📈', '📚', '💼', '🎯', '🛠️', '🔧']
 export const COLOR_PALETTE = [
