@@ -14,6 +14,8 @@ packages=(
 if [ "${1:-}" = "--test" ]; then
   packages+=(
     webkit2gtk-driver xvfb xauth dbus dbus-x11 xdotool x11-apps x11-utils
+    # the notification service and session manager stand-ins (tests/e2e/tools)
+    python3-gi gir1.2-glib-2.0
   )
 fi
 

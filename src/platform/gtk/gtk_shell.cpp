@@ -6,11 +6,15 @@
 
 #include "../../app_identity.hpp"
 #include "../../assets/asset_server.hpp"
+#include "../../autostart.hpp"
 #include "../../bridge/bridge_script.hpp"
 #include "../../bridge/command_dispatch.hpp"
 #include "../../crash_recovery.hpp"
 #include "../../data_folder.hpp"
+#include "../../instance_lock.hpp"
 #include "../../navigation_policy.hpp"
+#include "../../reminder_notification.hpp"
+#include "desktop_notifier.hpp"
 #include "embedded_icon.hpp"
 #include "gobject_ptr.hpp"
 
@@ -22,6 +26,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -70,8 +75,9 @@ template <typename F> void guarded(const char* where, F&& body) noexcept {
 
 class app {
   public:
-    explicit app(const run_options& options)
-        : m_automation(options.automation), m_report_first_paint(options.report_first_paint) {}
+    app(const run_options& options, GtkApplication* application)
+        : m_automation(options.automation), m_report_first_paint(options.report_first_paint),
+          m_start_hidden(options.background), m_application(application) {}
     app(const app&) = delete;
     app& operator=(const app&) = delete;
 
@@ -80,6 +86,13 @@ class app {
             g_source_remove(id);
         if (m_close_timeout)
             g_source_remove(m_close_timeout);
+        if (m_quit_idle)
+            g_source_remove(m_quit_idle);
+        m_notifier.reset();
+        if (m_application) {
+            g_signal_handlers_disconnect_by_data(m_application, this);
+            g_action_map_remove_action(G_ACTION_MAP(m_application), "quit");
+        }
         // Destroying the window tears down the view, which still emits
         // signals; none may reach this half-destroyed object.
         if (m_view)
@@ -108,6 +121,14 @@ class app {
         }
         for (const int signal : {SIGTERM, SIGINT, SIGHUP})
             m_signal_sources.push_back(g_unix_signal_add(signal, on_unix_signal, this));
+        connect_application();
+        auto icon = load_window_icon();
+        m_notifier = std::make_unique<desktop_notifier>(
+            m_application ? g_application_get_dbus_connection(G_APPLICATION(m_application))
+                          : nullptr,
+            icon.get(), [this](const std::string& id, notification_action action) {
+                on_notification_action(id, action);
+            });
     }
 
     int run() {
@@ -229,7 +250,9 @@ class app {
 
         connect_window();
         connect_view();
-        gtk_widget_show_all(GTK_WIDGET(window));
+        gtk_widget_show(GTK_WIDGET(view));
+        if (!m_start_hidden)
+            gtk_widget_show(GTK_WIDGET(window));
         gtk_widget_grab_focus(GTK_WIDGET(view));
     }
 
@@ -265,6 +288,52 @@ class app {
         webkit_web_view_load_uri(m_view.get(), start.c_str());
     }
 
+    // --- the desktop: other starts, session end, notifications ---------
+
+    void connect_application() {
+        if (!m_application)
+            return;
+        // A second start hands over here: plain starts show the window,
+        // --quit activates "quit".
+        g_signal_connect(m_application, "activate", G_CALLBACK(on_activate), this);
+        auto quit = gobject_ptr<GSimpleAction>::adopt(g_simple_action_new("quit", nullptr));
+        g_signal_connect(quit.get(), "activate", G_CALLBACK(on_quit_action), this);
+        g_action_map_add_action(G_ACTION_MAP(m_application), G_ACTION(quit.get()));
+        // Logout: close durably before the session ends our processes.
+        g_signal_connect(m_application, "query-end", G_CALLBACK(on_query_end), this);
+    }
+
+    void show_window() {
+        if (!m_window || m_closing)
+            return;
+        gtk_widget_show(GTK_WIDGET(m_window.get()));
+        gtk_window_present(m_window.get());
+    }
+
+    static void on_activate(GApplication*, gpointer data) {
+        guarded("activate", [&] { static_cast<app*>(data)->show_window(); });
+    }
+
+    static void on_quit_action(GSimpleAction*, GVariant*, gpointer data) {
+        guarded("quit", [&] { static_cast<app*>(data)->begin_close(); });
+    }
+
+    static void on_query_end(GtkApplication*, gpointer data) {
+        guarded("session end", [&] { static_cast<app*>(data)->begin_close(); });
+    }
+
+    void on_notification_action(const std::string& id, notification_action action) {
+        guarded("notification action", [&] {
+            if (action == notification_action::show)
+                show_window();
+            if (!m_view)
+                return;
+            const std::string script = action_event_script(id, action);
+            webkit_web_view_evaluate_javascript(m_view.get(), script.c_str(), -1, nullptr, nullptr,
+                                                nullptr, nullptr, nullptr);
+        });
+    }
+
     // --- closing --------------------------------------------------------
 
     // Closing unloads the page first, so the engine commits every storage
@@ -289,7 +358,15 @@ class app {
     }
 
     static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
-        guarded("close", [&] { static_cast<app*>(data)->begin_close(); });
+        guarded("close", [&] {
+            auto* self = static_cast<app*>(data);
+            // In background mode the page keeps running (and reminding)
+            // behind a hidden window; a new start or a notification shows it.
+            if (self->m_background_mode && !self->m_closing)
+                gtk_widget_hide(GTK_WIDGET(self->m_window.get()));
+            else
+                self->begin_close();
+        });
         return TRUE; // the window goes only after the page has been unloaded
     }
 
@@ -459,6 +536,69 @@ class app {
         return FALSE;
     }
 
+    std::optional<std::string> set_autostart(bool enabled) {
+        const char* config = g_get_user_config_dir();
+        const auto path = autostart_file_path(config ? config : "");
+        if (!path)
+            return "the user's config folder is unknown";
+        if (!enabled)
+            return remove_autostart_file(*path);
+        std::error_code error;
+        const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (error)
+            return "cannot find this program's file: " + error.message();
+        return write_autostart_file(*path, autostart_entry(executable.string()));
+    }
+
+    static bool autostart_enabled() {
+        const char* config = g_get_user_config_dir();
+        const auto path = autostart_file_path(config ? config : "");
+        return path && g_file_test(path->c_str(), G_FILE_TEST_EXISTS);
+    }
+
+    // The close runs after the call has been answered.
+    void quit_soon() {
+        if (m_quit_idle)
+            return;
+        m_quit_idle = g_idle_add(
+            [](gpointer data) {
+                auto* self = static_cast<app*>(data);
+                self->m_quit_idle = 0;
+                guarded("quit", [&] { self->begin_close(); });
+                return G_SOURCE_REMOVE;
+            },
+            this);
+    }
+
+    bridge::native_actions native_actions() {
+        bridge::native_actions actions;
+        actions.flash_taskbar = [this] { return flash_taskbar(); };
+        actions.notify_reminder = [this](const reminder_notice& notice,
+                                         std::function<void(bool)> done) {
+            m_notifier->notify(notice, std::move(done));
+        };
+        actions.set_background_mode = [this](bool enabled) { m_background_mode = enabled; };
+        actions.set_autostart = [this](bool enabled) { return set_autostart(enabled); };
+        actions.get_autostart = [] { return autostart_enabled(); };
+        actions.quit_app = [this] { quit_soon(); };
+        return actions;
+    }
+
+    // False when the value cannot be handed to the page.
+    static bool send_answer(WebKitScriptMessageReply* reply, JSCContext* context,
+                            const bridge::command_answer& answer) {
+        if (!answer.ok) {
+            webkit_script_message_reply_return_error_message(reply, answer.error.c_str());
+            return true;
+        }
+        const std::string json = answer.value.dump();
+        auto value = gobject_ptr<JSCValue>::adopt(jsc_value_new_from_json(context, json.c_str()));
+        if (!value)
+            return false;
+        webkit_script_message_reply_return_value(reply, value.get());
+        return true;
+    }
+
     static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
                                       WebKitScriptMessageReply* reply, gpointer data) {
         auto* self = static_cast<app*>(data);
@@ -468,20 +608,22 @@ class app {
         guarded("command bridge", [&] {
             const std::string text =
                 jsc_value_is_string(message) ? gtk::take_string(jsc_value_to_string(message)) : "";
-            const bridge::native_actions actions{[self] { return self->flash_taskbar(); }};
+            auto actions = self->native_actions();
+            // Commands that finish later answer through kept references.
+            std::shared_ptr<WebKitScriptMessageReply> kept(webkit_script_message_reply_ref(reply),
+                                                           webkit_script_message_reply_unref);
+            std::shared_ptr<JSCContext> context(
+                JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))), g_object_unref);
+            actions.answer_later = [kept, context](const bridge::command_answer& answer) {
+                bool sent = false;
+                guarded("command bridge",
+                        [&] { sent = send_answer(kept.get(), context.get(), answer); });
+                if (!sent)
+                    webkit_script_message_reply_return_error_message(kept.get(),
+                                                                     "The command failed");
+            };
             const auto answer = bridge::handle_message(text, actions);
-            if (!answer.ok) {
-                replied = true;
-                webkit_script_message_reply_return_error_message(reply, answer.error.c_str());
-                return;
-            }
-            const std::string json = answer.value.dump();
-            auto value = gobject_ptr<JSCValue>::adopt(
-                jsc_value_new_from_json(jsc_value_get_context(message), json.c_str()));
-            if (!value)
-                return;
-            replied = true;
-            webkit_script_message_reply_return_value(reply, value.get());
+            replied = answer.deferred || send_answer(reply, jsc_value_get_context(message), answer);
         });
         if (!replied)
             webkit_script_message_reply_return_error_message(reply, "The command failed");
@@ -611,8 +753,13 @@ class app {
 
     bool m_automation = false;
     bool m_report_first_paint = false;
+    bool m_start_hidden = false;
+    bool m_background_mode = false;
     bool m_closing = false;
     bool m_quitting = false;
+    GtkApplication* m_application = nullptr; // owned by run()
+    std::unique_ptr<desktop_notifier> m_notifier;
+    guint m_quit_idle = 0;
     gobject_ptr<WebKitWebContext> m_context;
     gobject_ptr<WebKitUserContentManager> m_content;
     gobject_ptr<WebKitWebView> m_view;
@@ -621,6 +768,20 @@ class app {
     guint m_close_timeout = 0;
     crash_limit m_crashes;
 };
+
+} // namespace
+
+namespace {
+
+int hand_over(GApplication* application, const run_options& options) {
+    if (options.quit)
+        g_action_group_activate_action(G_ACTION_GROUP(application), "quit", nullptr);
+    else if (!options.background) // a login start leaves a running copy as it is
+        g_application_activate(application);
+    if (GDBusConnection* bus = g_application_get_dbus_connection(application))
+        g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    return 0;
+}
 
 } // namespace
 
@@ -634,9 +795,38 @@ int run(const run_options& options) {
         throw std::runtime_error("GTK could not be initialised (is a display available?)");
     g_set_prgname(std::string(identity::short_name).c_str());
     g_set_application_name(std::string(identity::product_name).c_str());
-    app application(options);
-    application.set_up();
-    return application.run();
+
+    // One copy per session: the first to own the application id on the
+    // session bus runs; later starts hand over to it and end.
+    const std::string id{identity::identifier};
+    auto application = gobject_ptr<GtkApplication>::adopt(
+        gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+    g_object_set(application.get(), "register-session", TRUE, nullptr);
+    GError* error = nullptr;
+    if (!g_application_register(G_APPLICATION(application.get()), nullptr, &error)) {
+        log_error("no session bus; another start will not find this one", error);
+        g_clear_error(&error);
+    } else if (g_application_get_is_remote(G_APPLICATION(application.get()))) {
+        return hand_over(G_APPLICATION(application.get()), options);
+    }
+    if (options.quit)
+        return 0; // nothing running to end
+
+    // One copy per data folder, also across sessions (the bus name above
+    // is per session): a second copy would overwrite the first one's data.
+    std::unique_ptr<instance_lock> lock;
+    if (const auto folder = data_folder_path(g_get_user_data_dir() ? g_get_user_data_dir() : "");
+        folder && g_mkdir_with_parents(folder->c_str(), 0700) == 0) {
+        lock = std::make_unique<instance_lock>(*folder + "/instance.lock");
+        if (lock->taken_by_another())
+            throw std::runtime_error(lock->error() + " (" + *folder + ")");
+        if (!lock->held())
+            std::fprintf(stderr, "veskapp: %s\n", lock->error().c_str());
+    }
+
+    app shell(options, application.get());
+    shell.set_up();
+    return shell.run();
 }
 
 } // namespace vesk::platform
