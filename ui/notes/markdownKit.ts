@@ -4,6 +4,7 @@
 // before using `MdEditor` or `MdPreview`.
 
 import hljs from 'highlight.js/lib/common'
+import type { LanguageFn } from 'highlight.js'
 import katex from 'katex'
 import { config, type Footers, type ToolbarNames } from 'md-editor-v3'
 import screenfull from 'screenfull'
@@ -11,7 +12,9 @@ import 'md-editor-v3/lib/style.css'
 import githubCodeCss from 'highlight.js/styles/github.css?inline'
 import atomOneLightCodeCss from 'highlight.js/styles/atom-one-light.css?inline'
 import katexCss from 'katex/dist/katex.min.css?raw'
+import { fenceEnter } from './fenceEnter'
 import { headingIdOf, uniqueHeadingIds } from './headingIds'
+import { createLanguageLoader } from './highlightLanguages'
 import { fontUrlsByName, woff2OnlyFontFaces } from './katexStyle'
 import { lazyMermaid } from './lazyMermaid'
 import { sanitizeDiagramSvg, sanitizeNoteHtml } from './sanitize'
@@ -21,6 +24,26 @@ const katexFonts = import.meta.glob<string>('/node_modules/katex/dist/fonts/*.wo
   import: 'default',
   eager: true,
 })
+
+// One lazily loaded chunk per language; the `.js.js` files are CommonJS copies.
+const languageFiles = import.meta.glob<LanguageFn>(
+  [
+    '/node_modules/highlight.js/es/languages/*.js',
+    '!/node_modules/highlight.js/es/languages/*.js.js',
+  ],
+  { import: 'default' },
+)
+
+/** Loads the code languages a note names beyond the common set. */
+export const languageLoader = createLanguageLoader(
+  hljs,
+  Object.fromEntries(
+    Object.entries(languageFiles).map(([path, load]) => [
+      path.split('/').pop()!.slice(0, -3),
+      load,
+    ]),
+  ),
+)
 
 config({
   editorExtensions: {
@@ -34,6 +57,10 @@ config({
     md.set({ html: true })
     uniqueHeadingIds(md)
   },
+  codeMirrorExtensions: (extensions) => [
+    ...extensions,
+    { type: 'fenceEnter', extension: fenceEnter },
+  ],
 })
 
 // With an instance given, the component loads no code colours itself. The
@@ -45,6 +72,15 @@ addStyle(
     `.md-editor-previewOnly{${atomOneLightCodeCss}}`,
 )
 addStyle('vesk-katex', woff2OnlyFontFaces(katexCss, fontUrlsByName(katexFonts)))
+// Whatever a note's markup tries, it is drawn inside its own box: layout and
+// paint containment make the rendered note the frame of anything positioned
+// in it and clip everything to it, and its stacking stays inside.
+addStyle(
+  'vesk-note-box',
+  '.md-editor-preview{contain:layout paint;isolation:isolate}' +
+    '.note-remote-image{display:inline-block;max-width:100%;padding:2px 8px;border:1px dashed #ccc;' +
+    'border-radius:4px;color:#888;font-size:.9em;overflow-wrap:anywhere}',
+)
 
 function addStyle(id: string, css: string): void {
   if (document.getElementById(id)) return
@@ -65,6 +101,14 @@ export const SHARED_SETTINGS = {
   mdHeadingId: headingIdOf,
   sanitize: sanitizeNoteHtml,
   sanitizeMermaid: sanitizeDiagramSvg,
+} as const
+
+/** The list cards' excerpts: plain text lines, nothing drawn or coloured. */
+export const EXCERPT_SETTINGS = {
+  noMermaid: true,
+  noHighlight: true,
+  codeFoldable: false,
+  showCodeRowNumber: false,
 } as const
 
 export const EDITOR_TOOLBAR: ToolbarNames[] = [
