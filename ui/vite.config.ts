@@ -1,7 +1,7 @@
 import { defineConfig } from 'vite'
 import vue from '@vitejs/plugin-vue'
-import { hljsLanguages } from './tools/hljsLanguages'
-import { dropUnrenderedCompletions } from './tools/mdEditorCompletions'
+import { hljsLanguages } from './tools/hljsLanguages.ts'
+import { dropUnrenderedCompletions } from './tools/mdEditorCompletions.ts'
 
 // The build output is compiled into the host executable and served from the
 // app scheme's root, so every asset address is absolute.

@@ -83,7 +83,10 @@ export function scopedDiagramCss(css: string, svgId: string): string {
   for (const rule of Array.from(sheet.cssRules)) {
     if (!(rule instanceof CSSStyleRule)) continue
     if (rule.cssRules?.length) continue
-    const selectors = selectorsOf(rule.selectorText)
+    // Rules already tied to a container (a diagram sanitised before) count as their own.
+    const selectors = selectorsOf(rule.selectorText).map((s) =>
+      s.startsWith(`${DIAGRAM_CONTAINER} `) ? s.slice(DIAGRAM_CONTAINER.length + 1).trim() : s,
+    )
     const ours = selectors.every(
       (s) => s.startsWith(own) && (s.length === own.length || /[\s.:[>+~#]/.test(s[own.length])),
     )

@@ -105,6 +105,7 @@ function tidyAddresses(el: Element): void {
   }
   // Presentation attributes such as fill="url(…)" may point at other documents.
   for (const attr of Array.from(el.attributes)) {
+    if (attr.name === 'style') continue
     if (/url\(\s*['"]?\s*[^'"#\s)]/i.test(attr.value)) el.removeAttribute(attr.name)
   }
 }
