@@ -315,6 +315,7 @@ describe('links and forms', () => {
       ftp: [null, null, null],
     })
     expect(root.textContent).toContain('脚本')
+    expect(root.querySelector('a[title="/system-settings"]')?.textContent).toBe('设置')
     expect(fetchedOrFollowed(root)).toEqual([])
   })
 

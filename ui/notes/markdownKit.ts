@@ -78,6 +78,8 @@ addStyle('vesk-katex', woff2OnlyFontFaces(katexCss, fontUrlsByName(katexFonts)))
 addStyle(
   'vesk-note-box',
   '.md-editor-preview{contain:layout paint;isolation:isolate}' +
+    // A link whose address was dropped (in-app or relative) reads as text.
+    '.md-editor-preview a:not([href]){color:inherit;cursor:text;text-decoration:underline dotted}' +
     '.note-remote-image{display:inline-block;max-width:100%;padding:2px 8px;border:1px dashed #ccc;' +
     'border-radius:4px;color:#888;font-size:.9em;overflow-wrap:anywhere}',
 )

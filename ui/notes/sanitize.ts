@@ -101,7 +101,10 @@ function tidyAddresses(el: Element): void {
     const value = el.getAttribute(name)
     if (value === null) continue
     const kept = isLink ? isKeptLinkAddress(value) : value.trim().startsWith('#')
-    if (!kept) el.removeAttribute(name)
+    if (kept) continue
+    el.removeAttribute(name)
+    // The address stays readable, as text, on a link that no longer goes anywhere.
+    if (isLink && !el.hasAttribute('title')) el.setAttribute('title', value)
   }
   // Presentation attributes such as fill="url(…)" may point at other documents.
   for (const attr of Array.from(el.attributes)) {
