@@ -24,7 +24,7 @@ import {
 } from "./lib/notes.mjs";
 
 const ENTER = "\uE007";
-const CTRL_END = "\uE009\uE010\uE000";
+const END = "\uE010";
 const NO_NOTES = '暂无笔记，点击"新建笔记"按钮创建第一条笔记';
 
 async function screenshot(app, name) {
@@ -593,9 +593,10 @@ describe("rendered notes stay inside their own box", () => {
       "结束",
     ]);
     // A keystroke at the end renders the preview again.
-    const editor = await app.session.find(".note-form .cm-content");
-    await editor.click();
-    await editor.type(`${CTRL_END}${ENTER}又`);
+    await (await app.session.findAll(".note-form .cm-line")).at(-1).click();
+    await (
+      await app.session.find(".note-form .cm-content")
+    ).type(`${END}${ENTER}又`);
     await waitFor(
       () =>
         app.session.execute(() =>
@@ -693,9 +694,11 @@ describe("rendered notes stay inside their own box", () => {
                   root.querySelector(".note-remote-image").textContent,
                 images: root.querySelectorAll(".md-editor-preview img").length,
                 keyword: keyword.textContent,
-                styled:
-                  root.querySelector("span[style]")?.getAttribute("style") ??
-                  null,
+                backgroundImage: getComputedStyle(
+                  [...root.querySelectorAll("span")].find(
+                    (s) => s.textContent === "背景",
+                  ),
+                ).backgroundImage,
               }
             : false;
         }),
@@ -705,7 +708,7 @@ describe("rendered notes stay inside their own box", () => {
       placeholder: "🖼 https://example.org/a.png",
       images: 0,
       keyword: "FROM",
-      styled: null,
+      backgroundImage: "none",
     });
     await click(app, ".note-detail__close");
     await waitForGone(app, ".note-detail");

@@ -12,7 +12,6 @@ import 'md-editor-v3/lib/style.css'
 import githubCodeCss from 'highlight.js/styles/github.css?inline'
 import atomOneLightCodeCss from 'highlight.js/styles/atom-one-light.css?inline'
 import katexCss from 'katex/dist/katex.min.css?raw'
-import { fenceEnter } from './fenceEnter'
 import { headingIdOf, uniqueHeadingIds } from './headingIds'
 import { createLanguageLoader } from './highlightLanguages'
 import { fontUrlsByName, woff2OnlyFontFaces } from './katexStyle'
@@ -57,10 +56,6 @@ config({
     md.set({ html: true })
     uniqueHeadingIds(md)
   },
-  codeMirrorExtensions: (extensions) => [
-    ...extensions,
-    { type: 'fenceEnter', extension: fenceEnter },
-  ],
 })
 
 // With an instance given, the component loads no code colours itself. The
