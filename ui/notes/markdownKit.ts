@@ -100,6 +100,24 @@ export const SHARED_SETTINGS = {
   sanitizeMermaid: sanitizeDiagramSvg,
 } as const
 
+// Excerpts in the list cards read as plain lines at the card's text size:
+// headings, code and diagram sources included. Injected with the kit, so the
+// cards' chunk brings no stylesheet of its own to wait for.
+addStyle(
+  'vesk-note-excerpt',
+  [
+    '.note-markdown--excerpt .md-editor-preview{font-size:14px;line-height:1.6;color:#555}',
+    '.note-markdown--excerpt .md-editor-preview :is(h1,h2,h3,h4,h5,h6){margin:0;padding:0;' +
+      'border:none;font-size:1em;line-height:inherit;font-weight:600}',
+    '.note-markdown--excerpt .md-editor-preview :is(p,ul,ol,blockquote,table,.md-editor-code){margin:0}',
+    '.note-markdown--excerpt .md-editor-preview .md-editor-code .md-editor-code-head{display:none}',
+    '.note-markdown--excerpt .md-editor-preview .md-editor-code{font-size:inherit;line-height:inherit;color:inherit}',
+    '.note-markdown--excerpt .md-editor-preview .md-editor-code :is(pre,code),' +
+      '.note-markdown--excerpt .md-editor-preview code{margin:0;padding:0;border:none;background:none;' +
+      'font:inherit;letter-spacing:normal;color:inherit;white-space:pre-wrap;overflow:visible}',
+  ].join(''),
+)
+
 /** The list cards' excerpts: plain text lines, nothing drawn or coloured. */
 export const EXCERPT_SETTINGS = {
   noMermaid: true,
