@@ -635,7 +635,7 @@ describe("rendered notes stay inside their own box", () => {
     });
 
     await click(app, ".note-form__close");
-    await waitForElement(app, ".note-form .confirm-dialog");
+    await waitForElement(app, ".confirm-dialog");
     await click(app, ".confirm-dialog__cancel");
     await waitForGone(app, ".confirm-dialog");
     assert.equal(

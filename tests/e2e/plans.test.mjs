@@ -37,25 +37,25 @@ describe('plans page', () => {
 
   test('opening the page writes an empty list; a blank name is refused with a message box', async () => {
     await waitFor(async () => (await app.storage('plans')) === '[]', { message: 'plans = []' })
-    await (await app.session.find('.plans-new')).click()
-    await (await app.session.find('.plan-dialog-submit')).click()
+    await (await app.session.find('.plans-page__new')).click()
+    await (await app.session.find('.plan-dialog__submit')).click()
     assert.equal(await app.session.alertText(), '请输入计划名称')
     await app.session.acceptAlert()
     assert.equal(await app.storage('plans'), '[]')
-    await (await app.session.find('.plan-dialog-cancel')).click()
+    await (await app.session.find('.plan-dialog__cancel')).click()
   })
 
   test('create a plan with a date and items, then tick and delete items in the detail', async () => {
-    await (await app.session.find('.plans-new')).click()
-    const name = await app.session.find('.plan-name-input')
+    await (await app.session.find('.plans-page__new')).click()
+    const name = await app.session.find('.plan-dialog__name-input')
     await name.type('学习计划')
-    await setInput(app.session, '.plan-date-input', '2030-05-20')
-    const add = await app.session.find('.dialog-add-input')
+    await setInput(app.session, '.plan-dialog__date-input', '2030-05-20')
+    const add = await app.session.find('.plan-dialog__add-input')
     for (const item of ['读书', '写作']) {
       await add.type(item)
-      await (await app.session.find('.dialog-add-button')).click()
+      await (await app.session.find('.plan-dialog__add-button')).click()
     }
-    await (await app.session.find('.plan-dialog-submit')).click()
+    await (await app.session.find('.plan-dialog__submit')).click()
 
     let plans = await waitFor(async () => (await storedPlans(app))?.length === 1 && storedPlans(app))
     assert.deepEqual(Object.keys(plans[0]).slice(0, 3), ['id', 'createTime', 'name'])
@@ -69,13 +69,13 @@ describe('plans page', () => {
       ],
     )
     assert.equal(plans[0].completed, 0)
-    assert.match(await (await app.session.find('.plan-planned')).text(), /2030-05-20/)
+    assert.match(await (await app.session.find('.plan-detail__planned')).text(), /2030-05-20/)
 
     // Add a third item in the detail, tick two, delete one.
-    await (await app.session.find('.plan-add-input')).type('复习')
-    await (await app.session.find('.plan-add-button')).click()
+    await (await app.session.find('.plan-detail__add-input')).type('复习')
+    await (await app.session.find('.plan-detail__add-button')).click()
     await waitFor(async () => (await storedPlans(app))[0].items.length === 3)
-    const checks = await app.session.findAll('.plan-item-check')
+    const checks = await app.session.findAll('.plan-detail .plan-checklist-row__check')
     await checks[0].click()
     await checks[1].click()
     plans = await waitFor(async () => {
@@ -84,35 +84,35 @@ describe('plans page', () => {
     })
     assert.equal(plans[0].completed, 0)
     assert.equal(
-      (await (await app.session.find('.stat-today .plan-stat-number')).text()).trim(),
+      (await (await app.session.find('.plan-detail__stat--today .plan-detail__stat-number')).text()).trim(),
       '2',
     )
     const ids = plans[0].items.map((i) => i.id)
     assert.equal(new Set(ids).size, 3, 'item ids are distinct')
 
     // Deleting the open item completes the plan.
-    const rows = await app.session.findAll('.plan-item')
+    const rows = await app.session.findAll('.plan-detail .plan-checklist-row')
     for (const row of rows) {
       // Rows fade in, so read their text content rather than the rendered text.
       if ((await row.property('textContent')).includes('复习'))
-        await (await row.find('.plan-item-delete')).click()
+        await (await row.find('.plan-checklist-row__delete')).click()
     }
     plans = await waitFor(async () => {
       const p = await storedPlans(app)
       return p[0].items.length === 2 && p
     })
     assert.equal(plans[0].completed, 1)
-    assert.match(await (await app.session.find('.plan-row .plan-status')).text(), /已完成/)
+    assert.match(await (await app.session.find('.plan-list__row .plan-list__status')).text(), /已完成/)
   })
 
   test('editing keeps kept items; clearing the date removes the key', async () => {
     const before = (await storedPlans(app))[0]
-    await (await app.session.find('.plan-detail-edit')).click()
-    const name = await app.session.find('.plan-name-input')
+    await (await app.session.find('.plan-detail__edit')).click()
+    const name = await app.session.find('.plan-dialog__name-input')
     await name.clear()
     await name.type('新计划名')
-    await setInput(app.session, '.plan-date-input', '')
-    await (await app.session.find('.plan-dialog-submit')).click()
+    await setInput(app.session, '.plan-dialog__date-input', '')
+    await (await app.session.find('.plan-dialog__submit')).click()
     const after = await waitFor(async () => {
       const p = (await storedPlans(app))[0]
       return p.name === '新计划名' && p
@@ -125,10 +125,10 @@ describe('plans page', () => {
   })
 
   test('delete from the list asks first; cancel keeps, confirm removes', async () => {
-    await (await app.session.find('.plan-row-delete')).click()
+    await (await app.session.find('.plan-list__row-delete')).click()
     await clickText(app.session, 'button', '取消')
     assert.equal((await storedPlans(app)).length, 1)
-    await (await app.session.find('.plan-row-delete')).click()
+    await (await app.session.find('.plan-list__row-delete')).click()
     await clickText(app.session, 'button', '确认')
     await waitFor(async () => (await app.storage('plans')) === '[]', { message: 'plan deleted' })
   })
@@ -137,12 +137,12 @@ describe('plans page', () => {
     await app.session.execute(() => localStorage.setItem('plans', '{broken'))
     await app.session.refresh()
     await app.ready()
-    await app.session.find('.plans-notice')
+    await app.session.find('.plans-page__notice')
     assert.equal(await app.storage('plans'), '{broken')
     // Creating a plan now keeps the old text aside first.
-    await (await app.session.find('.plans-new')).click()
-    await (await app.session.find('.plan-name-input')).type('重新开始')
-    await (await app.session.find('.plan-dialog-submit')).click()
+    await (await app.session.find('.plans-page__new')).click()
+    await (await app.session.find('.plan-dialog__name-input')).type('重新开始')
+    await (await app.session.find('.plan-dialog__submit')).click()
     await waitFor(async () => (await storedPlans(app))?.length === 1, { message: 'new plan saved' })
     assert.equal(
       await app.session.execute(() => localStorage.getItem('plans.unreadable')),

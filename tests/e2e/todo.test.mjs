@@ -98,7 +98,7 @@ describe('todo cards through the UI', () => {
     await setField(session, '.todo-dialog__datetime-input', '2030-05-20T09:30:00')
     const before = await session.execute(() => Date.now())
     await clickText(session, '.todo-dialog__confirm', '确认')
-    await waitFor(async () => (await session.findAll('.todo-dialog__box')).length === 0, {
+    await waitFor(async () => (await session.findAll('.todo-dialog__panel')).length === 0, {
       message: 'the dialog to close',
     })
     const after = await session.execute(() => Date.now())

@@ -103,7 +103,11 @@ describe('NoteDetail', () => {
     await w.find('.note-detail__edit').trigger('click')
     expect(w.emitted('edit')).toEqual([[NOTE]])
     await w.find('.note-detail__panel').trigger('click')
+    // A selection dragged out of the panel ends on the backdrop: no close.
+    await w.find('.note-detail__panel').trigger('mousedown')
+    await w.find('.note-detail').trigger('click')
     expect(w.emitted('close')).toBeUndefined()
+    await w.find('.note-detail').trigger('mousedown')
     await w.find('.note-detail').trigger('click')
     await w.find('.note-detail__close').trigger('click')
     expect(w.emitted('close')).toHaveLength(2)

@@ -55,6 +55,11 @@ afterEach(() => {
 })
 
 describe('NoteForm', () => {
+  it('opens with the caret in the title field', async () => {
+    const w = await open()
+    expect(document.activeElement).toBe(w.find('.note-form__title-input').element)
+  })
+
   it('starts empty for a new note and from the note when editing', async () => {
     const blank = await open()
     expect(blank.find('.note-form__heading').text()).toBe('新建笔记')

@@ -58,10 +58,10 @@ describe('PlanDetail planned date and counts', () => {
       ] as const)('at local %j shows %s', ([y, m, d, h], text, color) => {
         vi.setSystemTime(new Date(y, m, d, h))
         const w = mount(PlanDetail, { props: { plan: plan({ plannedCompletionTime: PLANNED }) } })
-        const value = w.find('.plan-planned')
+        const value = w.find('.plan-detail__planned')
         expect(value.text()).toBe(text)
         expect(colorOf(value.element)).toBe(rgb(color))
-        expect(w.find('.plan-created').text()).toBe('2025-01-02')
+        expect(w.find('.plan-detail__created').text()).toBe('2025-01-02')
       })
 
       it('counts only items ticked since local midnight as done today', () => {
@@ -70,7 +70,7 @@ describe('PlanDetail planned date and counts', () => {
         const midnight = new Date(2025, 5, 15).getTime()
         const items = [item(1, 1, now.getTime()), item(2, 1, midnight - 1), item(3, 1), item(4, 0)]
         const w = mount(PlanDetail, { props: { plan: plan({ items }) } })
-        const numbers = w.findAll('.plan-stat-number').map((n) => n.text())
+        const numbers = w.findAll('.plan-detail__stat-number').map((n) => n.text())
         expect(numbers).toEqual(['4', '3', '1', '1'])
       })
     })
@@ -79,9 +79,9 @@ describe('PlanDetail planned date and counts', () => {
   it('shows 未设置 in the normal colour without a date or creation time', () => {
     const { createTime: _omitted, ...withoutCreateTime } = plan()
     const w = mount(PlanDetail, { props: { plan: withoutCreateTime as Plan } })
-    expect(w.find('.plan-planned').text()).toBe('未设置')
-    expect((w.find('.plan-planned').element as HTMLElement).style.color).toBe('')
-    expect(w.find('.plan-created').text()).toBe('未设置')
+    expect(w.find('.plan-detail__planned').text()).toBe('未设置')
+    expect((w.find('.plan-detail__planned').element as HTMLElement).style.color).toBe('')
+    expect(w.find('.plan-detail__created').text()).toBe('未设置')
   })
 
   it.each([
@@ -94,8 +94,8 @@ describe('PlanDetail planned date and counts', () => {
   ])('%i of %i done → %s in %s', (done, total, text, color) => {
     const items = Array.from({ length: total }, (_, i) => item(i + 1, i < done ? 1 : 0))
     const w = mount(PlanDetail, { props: { plan: plan({ items }) } })
-    expect(w.find('.plan-progress-text').text()).toBe(text)
-    const fill = w.find('.plan-progress-fill').element as HTMLElement
+    expect(w.find('.plan-detail__progress-text').text()).toBe(text)
+    const fill = w.find('.plan-detail__progress-fill').element as HTMLElement
     expect(fill.style.width).toBe(text)
     expect(normalColor(fill.style.background)).toBe(rgb(color))
   })
@@ -106,19 +106,19 @@ describe('PlanDetail checklist', () => {
 
   it('a click on a row toggles it; a click on × deletes only', async () => {
     const w = mount(PlanDetail, { props: { plan: twoItems } })
-    const rows = w.findAll('.plan-item')
-    expect(rows.map((r) => r.classes('completed'))).toEqual([false, true])
-    await rows[1].find('.plan-item-name').trigger('click')
-    await rows[0].find('.plan-item-delete').trigger('click')
+    const rows = w.findAll('.plan-checklist-row')
+    expect(rows.map((r) => r.classes('plan-checklist-row--done'))).toEqual([false, true])
+    await rows[1].find('.plan-checklist-row__name').trigger('click')
+    await rows[0].find('.plan-checklist-row__delete').trigger('click')
     expect(w.emitted('toggle-item')).toEqual([[50, 2]])
     expect(w.emitted('delete-item')).toEqual([[50, 1]])
   })
 
   it('adds trimmed text by button or Enter, ignores blanks, and keeps the box across plans', async () => {
     const w = mount(PlanDetail, { props: { plan: twoItems } })
-    const input = w.find('.plan-add-input')
+    const input = w.find('.plan-detail__add-input')
     await input.setValue('   ')
-    await w.find('.plan-add-button').trigger('click')
+    await w.find('.plan-detail__add-button').trigger('click')
     await input.setValue('  拉伸 ')
     await input.trigger('keydown', { key: 'Enter' })
     expect(w.emitted('add-item')).toEqual([[50, '拉伸']])
@@ -127,14 +127,14 @@ describe('PlanDetail checklist', () => {
     await input.setValue('半成品')
     await w.setProps({ plan: plan({ id: 51 }) })
     expect((input.element as HTMLInputElement).value).toBe('半成品')
-    await w.find('.plan-add-button').trigger('click')
+    await w.find('.plan-detail__add-button').trigger('click')
     expect(w.emitted('add-item')?.[1]).toEqual([51, '半成品'])
   })
 
   it('shows the empty state without items', () => {
     const w = mount(PlanDetail, { props: { plan: plan() } })
-    expect(w.find('.plan-items-empty').text()).toContain('暂无待办项，请添加新的待办项')
-    expect(w.findAll('.plan-item')).toHaveLength(0)
+    expect(w.find('.plan-detail__items-empty').text()).toContain('暂无待办项，请添加新的待办项')
+    expect(w.findAll('.plan-checklist-row')).toHaveLength(0)
   })
 
   it.each([
@@ -144,14 +144,14 @@ describe('PlanDetail checklist', () => {
     const confirm = vi.fn(() => answer)
     vi.stubGlobal('confirm', confirm)
     const w = mount(PlanDetail, { props: { plan: twoItems } })
-    await w.find('.plan-detail-delete').trigger('click')
+    await w.find('.plan-detail__delete').trigger('click')
     expect(confirm).toHaveBeenCalledWith('确定要删除此计划及其所有待办事项吗？此操作无法撤销。')
     expect(w.emitted('delete-plan')).toEqual(emitted)
   })
 
   it('edit reports the plan', async () => {
     const w = mount(PlanDetail, { props: { plan: twoItems } })
-    await w.find('.plan-detail-edit').trigger('click')
+    await w.find('.plan-detail__edit').trigger('click')
     expect(w.emitted('edit-plan')).toEqual([[twoItems]])
   })
 })

@@ -28,12 +28,12 @@ function open(props: { editMode?: boolean; plan?: Plan | null } = {}) {
 }
 
 async function addItem(w: VueWrapper, text: string) {
-  await w.find('.dialog-add-input').setValue(text)
-  await w.find('.dialog-add-button').trigger('click')
+  await w.find('.plan-dialog__add-input').setValue(text)
+  await w.find('.plan-dialog__add-button').trigger('click')
 }
 
 function itemNames(w: VueWrapper) {
-  return w.findAll('.dialog-item-name').map((node) => node.text())
+  return w.findAll('.plan-checklist-row__name').map((node) => node.text())
 }
 
 const alertSpy = vi.fn()
@@ -52,19 +52,19 @@ afterEach(() => {
 describe('PlanDialog in create mode', () => {
   it('starts empty with the name box focused', () => {
     const w = open()
-    expect(w.find('.plan-dialog-title').text()).toBe('创建新计划')
-    expect(w.find('.plan-dialog-submit').text()).toBe('创建计划')
-    expect(document.activeElement).toBe(w.find('.plan-name-input').element)
-    expect(w.find('.dialog-items-empty').text()).toBe('暂无待办项，请添加')
+    expect(w.find('.plan-dialog__heading').text()).toBe('创建新计划')
+    expect(w.find('.plan-dialog__submit').text()).toBe('创建计划')
+    expect(document.activeElement).toBe(w.find('.plan-dialog__name-input').element)
+    expect(w.find('.plan-dialog__items-empty').text()).toBe('暂无待办项，请添加')
   })
 
   it.each(['', '   '])(
     'a blank name %j shows the message box and keeps the entries',
     async (name) => {
       const w = open()
-      await w.find('.plan-name-input').setValue(name)
+      await w.find('.plan-dialog__name-input').setValue(name)
       await addItem(w, '第一项')
-      await w.find('.plan-dialog-submit').trigger('click')
+      await w.find('.plan-dialog__submit').trigger('click')
       expect(alertSpy).toHaveBeenCalledWith('请输入计划名称')
       expect(w.emitted('create')).toBeUndefined()
       expect(itemNames(w)).toEqual(['第一项'])
@@ -73,20 +73,20 @@ describe('PlanDialog in create mode', () => {
 
   it('adds, ticks and removes items, then creates with the trimmed name and date', async () => {
     const w = open()
-    await w.find('.plan-name-input').setValue('  学习计划 ')
-    await w.find('.plan-date-input').setValue('2025-06-15')
+    await w.find('.plan-dialog__name-input').setValue('  学习计划 ')
+    await w.find('.plan-dialog__date-input').setValue('2025-06-15')
     await addItem(w, '  读书  ')
     await addItem(w, '   ')
-    await w.find('.dialog-add-input').setValue('跑步')
-    await w.find('.dialog-add-input').trigger('keydown', { key: 'Enter' })
+    await w.find('.plan-dialog__add-input').setValue('跑步')
+    await w.find('.plan-dialog__add-input').trigger('keydown', { key: 'Enter' })
     await addItem(w, '写作')
     expect(itemNames(w)).toEqual(['读书', '跑步', '写作'])
-    expect((w.find('.dialog-add-input').element as HTMLInputElement).value).toBe('')
+    expect((w.find('.plan-dialog__add-input').element as HTMLInputElement).value).toBe('')
 
-    await w.findAll('.dialog-item-check')[0].trigger('click')
-    await w.findAll('.dialog-item-delete')[1].trigger('click')
-    expect(w.findAll('.dialog-item.completed')).toHaveLength(1)
-    await w.find('.plan-dialog-submit').trigger('click')
+    await w.findAll('.plan-checklist-row__check')[0].trigger('click')
+    await w.findAll('.plan-checklist-row__delete')[1].trigger('click')
+    expect(w.findAll('.plan-checklist-row--done')).toHaveLength(1)
+    await w.find('.plan-dialog__submit').trigger('click')
 
     expect(w.emitted('create')).toEqual([
       [
@@ -104,8 +104,8 @@ describe('PlanDialog in create mode', () => {
 
   it('leaves the date out when none is chosen, and submits on Enter in the name box', async () => {
     const w = open()
-    await w.find('.plan-name-input').setValue('无日期')
-    await w.find('.plan-name-input').trigger('keydown', { key: 'Enter' })
+    await w.find('.plan-dialog__name-input').setValue('无日期')
+    await w.find('.plan-dialog__name-input').trigger('keydown', { key: 'Enter' })
     const [[draft]] = w.emitted('create') as [[PlanDraft]]
     expect(draft).toEqual({ name: '无日期', items: [] })
     expect('plannedCompletionTime' in draft).toBe(false)
@@ -113,23 +113,26 @@ describe('PlanDialog in create mode', () => {
 
   it('an Enter that confirms an input-method candidate adds and submits nothing', async () => {
     const w = open()
-    await w.find('.plan-name-input').setValue('计划')
-    await w.find('.plan-name-input').trigger('keydown', { key: 'Enter', isComposing: true })
-    await w.find('.dialog-add-input').setValue('du')
-    await w.find('.dialog-add-input').trigger('keydown', { key: 'Enter', keyCode: 229 })
+    await w.find('.plan-dialog__name-input').setValue('计划')
+    await w.find('.plan-dialog__name-input').trigger('keydown', { key: 'Enter', isComposing: true })
+    await w.find('.plan-dialog__add-input').setValue('du')
+    await w.find('.plan-dialog__add-input').trigger('keydown', { key: 'Enter', keyCode: 229 })
     expect(itemNames(w)).toEqual([])
     expect(w.emitted('create')).toBeUndefined()
   })
 
   it.each([
-    ['the close button', (w: VueWrapper) => w.find('.plan-dialog-close').trigger('click')],
-    ['取消', (w: VueWrapper) => w.find('.plan-dialog-cancel').trigger('click')],
-    ['Escape', (w: VueWrapper) => w.find('.plan-name-input').trigger('keydown', { key: 'Escape' })],
+    ['the close button', (w: VueWrapper) => w.find('.plan-dialog__close').trigger('click')],
+    ['取消', (w: VueWrapper) => w.find('.plan-dialog__cancel').trigger('click')],
+    [
+      'Escape',
+      (w: VueWrapper) => w.find('.plan-dialog__name-input').trigger('keydown', { key: 'Escape' }),
+    ],
     [
       'a click on the backdrop',
       async (w: VueWrapper) => {
-        await w.find('.plan-dialog-overlay').trigger('mousedown')
-        await w.find('.plan-dialog-overlay').trigger('click')
+        await w.find('.plan-dialog').trigger('mousedown')
+        await w.find('.plan-dialog').trigger('click')
       },
     ],
   ])('%s closes', async (_, action) => {
@@ -140,8 +143,8 @@ describe('PlanDialog in create mode', () => {
 
   it('a press inside the panel released on the backdrop does not close', async () => {
     const w = open()
-    await w.find('.plan-name-input').trigger('mousedown')
-    await w.find('.plan-dialog-overlay').trigger('click')
+    await w.find('.plan-dialog__name-input').trigger('mousedown')
+    await w.find('.plan-dialog').trigger('click')
     expect(w.emitted('close')).toBeUndefined()
   })
 })
@@ -151,18 +154,20 @@ describe('PlanDialog in edit mode', () => {
     inZone(zone, () => {
       it('takes the name, items and the chosen date from the plan', () => {
         const w = open({ editMode: true, plan: storedPlan() })
-        expect(w.find('.plan-dialog-title').text()).toBe('编辑计划')
-        expect(w.find('.plan-dialog-submit').text()).toBe('保存修改')
-        expect((w.find('.plan-name-input').element as HTMLInputElement).value).toBe('旅行')
-        expect((w.find('.plan-date-input').element as HTMLInputElement).value).toBe('2025-06-15')
+        expect(w.find('.plan-dialog__heading').text()).toBe('编辑计划')
+        expect(w.find('.plan-dialog__submit').text()).toBe('保存修改')
+        expect((w.find('.plan-dialog__name-input').element as HTMLInputElement).value).toBe('旅行')
+        expect((w.find('.plan-dialog__date-input').element as HTMLInputElement).value).toBe(
+          '2025-06-15',
+        )
         expect(itemNames(w)).toEqual(['订票', '收拾行李'])
-        expect(w.findAll('.dialog-item.completed')).toHaveLength(1)
+        expect(w.findAll('.plan-checklist-row--done')).toHaveLength(1)
       })
 
       it('saving unchanged keeps the date and every field of the plan', async () => {
         const plan = storedPlan()
         const w = open({ editMode: true, plan })
-        await w.find('.plan-dialog-submit').trigger('click')
+        await w.find('.plan-dialog__submit').trigger('click')
         const [[edit]] = w.emitted('update') as [[PlanEdit]]
         expect(edit.plannedCompletionTime).toBe(PLANNED)
         expect(edit).toMatchObject({ id: 1000, createTime: 1000, completed: 0, name: '旅行' })
@@ -176,8 +181,8 @@ describe('PlanDialog in edit mode', () => {
 
   it('clearing the date removes the key from the update', async () => {
     const w = open({ editMode: true, plan: storedPlan() })
-    await w.find('.plan-date-input').setValue('')
-    await w.find('.plan-dialog-submit').trigger('click')
+    await w.find('.plan-dialog__date-input').setValue('')
+    await w.find('.plan-dialog__submit').trigger('click')
     const [[edit]] = w.emitted('update') as [[PlanEdit]]
     expect('plannedCompletionTime' in edit).toBe(false)
   })
@@ -186,10 +191,10 @@ describe('PlanDialog in edit mode', () => {
     const plan = storedPlan()
     const before = structuredClone(plan)
     const w = open({ editMode: true, plan })
-    await w.findAll('.dialog-item-check')[1].trigger('click')
-    await w.findAll('.dialog-item-delete')[0].trigger('click')
-    await w.find('.plan-name-input').setValue('改名')
-    await w.find('.plan-dialog-cancel').trigger('click')
+    await w.findAll('.plan-checklist-row__check')[1].trigger('click')
+    await w.findAll('.plan-checklist-row__delete')[0].trigger('click')
+    await w.find('.plan-dialog__name-input').setValue('改名')
+    await w.find('.plan-dialog__cancel').trigger('click')
     expect(w.emitted('close')).toHaveLength(1)
     expect(w.emitted('update')).toBeUndefined()
     expect(plan).toEqual(before)
@@ -197,9 +202,9 @@ describe('PlanDialog in edit mode', () => {
 
   it('reports kept items with their ids and new ones without', async () => {
     const w = open({ editMode: true, plan: storedPlan() })
-    await w.findAll('.dialog-item-delete')[0].trigger('click')
+    await w.findAll('.plan-checklist-row__delete')[0].trigger('click')
     await addItem(w, '买保险')
-    await w.find('.plan-dialog-submit').trigger('click')
+    await w.find('.plan-dialog__submit').trigger('click')
     const [[edit]] = w.emitted('update') as [[PlanEdit]]
     expect(edit.items).toEqual([
       { id: 1002, createTime: 1000, name: '收拾行李', completed: 0 },

@@ -24,7 +24,7 @@ const PLANS = [
 ]
 
 function rowNames(w: VueWrapper) {
-  return w.findAll('.plan-row-name').map((node) => node.text())
+  return w.findAll('.plan-list__row-name').map((node) => node.text())
 }
 
 function hexOf(color: string): string {
@@ -52,26 +52,26 @@ describe('PlanList search', () => {
     ['读书', ['读书计划'], '1 个计划'],
   ])('%j shows %j', async (query, names, count) => {
     const w = mount(PlanList, { props: { plans: PLANS } })
-    await w.find('.plan-search-input').setValue(query)
+    await w.find('.plan-list__search-input').setValue(query)
     expect(rowNames(w)).toEqual(names)
-    expect(w.find('.plan-count').text()).toBe(count)
-    expect(w.find('.plan-search-clear').exists()).toBe(query !== '')
+    expect(w.find('.plan-list__count').text()).toBe(count)
+    expect(w.find('.plan-list__search-clear').exists()).toBe(query !== '')
   })
 
   it('a search without matches says so; × clears it', async () => {
     const w = mount(PlanList, { props: { plans: PLANS, selectedPlan: PLANS[0] } })
-    await w.find('.plan-search-input').setValue('nothing')
-    expect(w.find('.plan-list-empty-text').text()).toBe('没有找到匹配的计划')
-    await w.find('.plan-search-clear').trigger('click')
+    await w.find('.plan-list__search-input').setValue('nothing')
+    expect(w.find('.plan-list__empty-text').text()).toBe('没有找到匹配的计划')
+    await w.find('.plan-list__search-clear').trigger('click')
     expect(rowNames(w)).toHaveLength(3)
-    expect(w.find('.plan-search-clear').exists()).toBe(false)
+    expect(w.find('.plan-list__search-clear').exists()).toBe(false)
   })
 
   it('without plans invites the user to add one', async () => {
     const w = mount(PlanList, { props: { plans: [] } })
-    expect(w.find('.plan-list-empty-text').text()).toBe('没有计划，请添加一个新计划')
-    expect(w.find('.plan-count').text()).toBe('0 个计划')
-    await w.find('.plan-list-create').trigger('click')
+    expect(w.find('.plan-list__empty-text').text()).toBe('没有计划，请添加一个新计划')
+    expect(w.find('.plan-list__count').text()).toBe('0 个计划')
+    await w.find('.plan-list__create').trigger('click')
     expect(w.emitted('add-plan')).toHaveLength(1)
   })
 })
@@ -84,26 +84,26 @@ describe('PlanList rows', () => {
     [2, '51%', '51%', '#2196f3'],
   ])('row %i shows %s', (index, text, width, color) => {
     const w = mount(PlanList, { props: { plans: PLANS } })
-    const row = w.findAll('.plan-row')[index]
-    expect(row.find('.plan-row-percent').text()).toBe(text)
-    const fill = row.find('.plan-row-fill').element as HTMLElement
+    const row = w.findAll('.plan-list__row')[index]
+    expect(row.find('.plan-list__row-percent').text()).toBe(text)
+    const fill = row.find('.plan-list__row-fill').element as HTMLElement
     expect(fill.style.width).toBe(width)
     expect(hexOf(fill.style.background)).toBe(color)
   })
 
   it('a plan without items shows 0% and an empty bar', () => {
     const w = mount(PlanList, { props: { plans: [plan(9, '空')] } })
-    expect(w.find('.plan-row-percent').text()).toBe('0%')
-    expect((w.find('.plan-row-fill').element as HTMLElement).style.width).toBe('0%')
+    expect(w.find('.plan-list__row-percent').text()).toBe('0%')
+    expect((w.find('.plan-list__row-fill').element as HTMLElement).style.width).toBe('0%')
   })
 
   it('marks the selected row and selects on click, but not from the row buttons', async () => {
     const w = mount(PlanList, { props: { plans: PLANS, selectedPlan: { ...PLANS[1] } } })
-    const rows = w.findAll('.plan-row')
-    expect(rows.map((r) => r.classes('selected'))).toEqual([false, true, false])
+    const rows = w.findAll('.plan-list__row')
+    expect(rows.map((r) => r.classes('plan-list__row--selected'))).toEqual([false, true, false])
     await rows[2].trigger('click')
-    await rows[0].find('.plan-row-edit').trigger('click')
-    await rows[0].find('.plan-row-delete').trigger('click')
+    await rows[0].find('.plan-list__row-edit').trigger('click')
+    await rows[0].find('.plan-list__row-delete').trigger('click')
     expect(w.emitted('select-plan')).toEqual([[PLANS[2]]])
     expect(w.emitted('edit-plan')).toEqual([[PLANS[0]]])
   })
@@ -114,7 +114,7 @@ describe('PlanList rows', () => {
   ])('delete asks in the confirmation dialog; %s', async (_, button, emitted) => {
     const w = mount(PlanList, { props: { plans: PLANS } })
     expect(w.find('.confirm-dialog').exists()).toBe(false)
-    await w.findAll('.plan-row-delete')[2].trigger('click')
+    await w.findAll('.plan-list__row-delete')[2].trigger('click')
     expect(w.find('.confirm-dialog__title').text()).toBe('确认删除')
     expect(w.find('.confirm-dialog__message').text()).toBe(
       '确定要删除此计划及其所有待办事项吗？此操作无法撤销。',
@@ -147,7 +147,7 @@ describe('PlanList status pills', () => {
         vi.setSystemTime(new Date(y, m, d, h, min))
         const p = { ...plan(1, 'x', { plannedCompletionTime: planned }), ...fields }
         const w = mount(PlanList, { props: { plans: [p] } })
-        expect(w.find('.plan-status').text()).toBe(text)
+        expect(w.find('.plan-list__status').text()).toBe(text)
       })
     })
   }

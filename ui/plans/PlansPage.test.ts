@@ -35,15 +35,15 @@ function stored(): unknown {
 }
 
 function statNumbers(w: VueWrapper) {
-  return w.findAll('.plans-stat-number').map((n) => n.text())
+  return w.findAll('.plans-page__stat-number').map((n) => n.text())
 }
 
 async function createThroughDialog(w: VueWrapper, name: string, itemNames: string[]) {
-  await w.find('.plans-new').trigger('click')
-  await w.find('.plan-name-input').setValue(name)
+  await w.find('.plans-page__new').trigger('click')
+  await w.find('.plan-dialog__name-input').setValue(name)
   for (const item of itemNames) {
-    await w.find('.dialog-add-input').setValue(item)
-    await w.find('.dialog-add-button').trigger('click')
+    await w.find('.plan-dialog__add-input').setValue(item)
+    await w.find('.plan-dialog__add-button').trigger('click')
   }
 }
 
@@ -64,8 +64,8 @@ afterEach(() => {
 describe('PlansPage with nothing stored', () => {
   it('shows the empty states and stores an empty list', async () => {
     const w = await openPage()
-    expect(w.find('.plan-list-empty-text').text()).toBe('没有计划，请添加一个新计划')
-    expect(w.find('.plans-no-selection').text()).toContain('请选择一个计划或创建新计划')
+    expect(w.find('.plan-list__empty-text').text()).toBe('没有计划，请添加一个新计划')
+    expect(w.find('.plans-page__no-selection').text()).toContain('请选择一个计划或创建新计划')
     expect(statNumbers(w)).toEqual(['0', '0', '0'])
     expect(localStorage.getItem('plans')).toBe('[]')
   })
@@ -73,11 +73,12 @@ describe('PlansPage with nothing stored', () => {
   it('creates a plan with every item ticked as done, stored in key order and selected', async () => {
     const w = await openPage()
     await createThroughDialog(w, ' 周末 ', ['买菜', '打扫'])
-    for (const check of w.findAll('.dialog-item-check')) await check.trigger('click')
-    await w.find('.plan-date-input').setValue('2025-06-20')
-    await w.find('.plan-dialog-submit').trigger('click')
+    for (const check of w.findAll('.plan-dialog .plan-checklist-row__check'))
+      await check.trigger('click')
+    await w.find('.plan-dialog__date-input').setValue('2025-06-20')
+    await w.find('.plan-dialog__submit').trigger('click')
 
-    expect(w.find('.plan-dialog').exists()).toBe(false)
+    expect(w.find('.plan-dialog__panel').exists()).toBe(false)
     const [plan] = stored() as Plan[]
     expect(Object.keys(plan)).toEqual([
       'id',
@@ -95,10 +96,15 @@ describe('PlansPage with nothing stored', () => {
       plannedCompletionTime: Date.UTC(2025, 5, 20),
     })
     expect(new Set(plan.items.map((item) => item.id)).size).toBe(2)
-    expect(w.find('.plan-detail-name').text()).toBe('周末')
-    expect(w.find('.plan-status').text()).toBe('已完成')
+    expect(w.find('.plan-detail__name').text()).toBe('周末')
+    expect(w.find('.plan-list__status').text()).toBe('已完成')
     expect(statNumbers(w)).toEqual(['1', '1', '0'])
-    expect(w.findAll('.plan-stat-number').map((n) => n.text())).toEqual(['2', '2', '0', '2'])
+    expect(w.findAll('.plan-detail__stat-number').map((n) => n.text())).toEqual([
+      '2',
+      '2',
+      '0',
+      '2',
+    ])
   })
 
   it('a blank name keeps the dialog open and saves nothing', async () => {
@@ -106,9 +112,9 @@ describe('PlansPage with nothing stored', () => {
     vi.stubGlobal('alert', alert)
     const w = await openPage()
     await createThroughDialog(w, '  ', ['x'])
-    await w.find('.plan-dialog-submit').trigger('click')
+    await w.find('.plan-dialog__submit').trigger('click')
     expect(alert).toHaveBeenCalledWith('请输入计划名称')
-    expect(w.find('.plan-dialog').exists()).toBe(true)
+    expect(w.find('.plan-dialog__panel').exists()).toBe(true)
     expect(localStorage.getItem('plans')).toBe('[]')
   })
 })
@@ -122,44 +128,44 @@ describe('PlansPage with stored plans', () => {
     localStorage.setItem('plans', JSON.stringify(STORED, null, 2))
     const w = await openPage()
     expect(localStorage.getItem('plans')).toBe(JSON.stringify(STORED))
-    expect(w.find('.plan-detail-name').text()).toBe('第二个')
+    expect(w.find('.plan-detail__name').text()).toBe('第二个')
     expect(statNumbers(w)).toEqual(['2', '0', '2'])
   })
 
   it('puts a new plan at the front', async () => {
     const w = await openPage()
     await createThroughDialog(w, '新的', [])
-    await w.find('.plan-dialog-submit').trigger('click')
+    await w.find('.plan-dialog__submit').trigger('click')
     expect((stored() as Plan[]).map((p) => p.name)).toEqual(['新的', '第二个', '第一个'])
-    expect(w.find('.plan-row.selected .plan-row-name').text()).toBe('新的')
+    expect(w.find('.plan-list__row--selected .plan-list__row-name').text()).toBe('新的')
   })
 
   it('deleting a plan that is not selected still selects the first plan', async () => {
     const w = await openPage()
-    await w.findAll('.plan-row')[1].trigger('click')
-    await w.findAll('.plan-row')[0].find('.plan-row-delete').trigger('click')
+    await w.findAll('.plan-list__row')[1].trigger('click')
+    await w.findAll('.plan-list__row')[0].find('.plan-list__row-delete').trigger('click')
     await w.find('.confirm-dialog__confirm').trigger('click')
     expect((stored() as Plan[]).map((p) => p.id)).toEqual([100])
-    expect(w.find('.plan-detail-name').text()).toBe('第一个')
+    expect(w.find('.plan-detail__name').text()).toBe('第一个')
   })
 
   it('deleting the last plan from the detail leaves no selection', async () => {
     vi.stubGlobal('confirm', () => true)
     localStorage.setItem('plans', JSON.stringify([STORED[1]]))
     const w = await openPage()
-    await w.find('.plan-detail-delete').trigger('click')
+    await w.find('.plan-detail__delete').trigger('click')
     expect(stored()).toEqual([])
-    expect(w.find('.plans-no-selection').exists()).toBe(true)
+    expect(w.find('.plans-page__no-selection').exists()).toBe(true)
   })
 
   it('adds, ticks and deletes items in the detail and writes each change', async () => {
     const w = await openPage()
-    await w.find('.plan-add-input').setValue('丙')
-    await w.find('.plan-add-button').trigger('click')
+    await w.find('.plan-detail__add-input').setValue('丙')
+    await w.find('.plan-detail__add-button').trigger('click')
     let [plan] = stored() as Plan[]
     expect(plan.items.at(-1)).toEqual({ id: NOW, name: '丙', completed: 0, createTime: NOW })
 
-    await w.findAll('.plan-item')[0].trigger('click')
+    await w.findAll('.plan-detail .plan-checklist-row')[0].trigger('click')
     ;[plan] = stored() as Plan[]
     expect(plan.items[0]).toEqual({
       id: 201,
@@ -168,48 +174,51 @@ describe('PlansPage with stored plans', () => {
       createTime: 200,
       completedAt: NOW,
     })
-    expect(w.findAll('.plan-stat-number').at(-1)?.text()).toBe('1')
+    expect(w.findAll('.plan-detail__stat-number').at(-1)?.text()).toBe('1')
 
-    await w.findAll('.plan-item')[2].find('.plan-item-delete').trigger('click')
+    await w
+      .findAll('.plan-detail .plan-checklist-row')[2]
+      .find('.plan-checklist-row__delete')
+      .trigger('click')
     ;[plan] = stored() as Plan[]
     expect(plan.items.map((item) => item.id)).toEqual([201, 202])
     expect(plan.completed).toBe(1)
-    expect(w.find('.plan-status').text()).toBe('已完成')
+    expect(w.find('.plan-list__status').text()).toBe('已完成')
   })
 
   it('editing renames, clears the date and keeps the items, which still toggle one by one', async () => {
     const w = await openPage()
-    await w.find('.plan-detail-edit').trigger('click')
-    expect(w.find('.plan-dialog-title').text()).toBe('编辑计划')
-    await w.find('.plan-name-input').setValue('改过的')
-    await w.find('.plan-date-input').setValue('')
-    await w.find('.plan-dialog-submit').trigger('click')
+    await w.find('.plan-detail__edit').trigger('click')
+    expect(w.find('.plan-dialog__heading').text()).toBe('编辑计划')
+    await w.find('.plan-dialog__name-input').setValue('改过的')
+    await w.find('.plan-dialog__date-input').setValue('')
+    await w.find('.plan-dialog__submit').trigger('click')
 
     let [plan] = stored() as Plan[]
     expect(plan).toEqual({ ...STORED[0], name: '改过的', plannedCompletionTime: undefined })
     expect('plannedCompletionTime' in plan).toBe(false)
-    expect(w.find('.plan-planned').text()).toBe('未设置')
+    expect(w.find('.plan-detail__planned').text()).toBe('未设置')
 
-    await w.findAll('.plan-item')[1].trigger('click')
+    await w.findAll('.plan-detail .plan-checklist-row')[1].trigger('click')
     ;[plan] = stored() as Plan[]
     expect(plan.items.map((item) => item.completed)).toEqual([0, 0])
   })
 
   it('cancelling the dialog changes nothing', async () => {
     const w = await openPage()
-    await w.findAll('.plan-row-edit')[0].trigger('click')
-    await w.findAll('.dialog-item-delete')[0].trigger('click')
-    await w.find('.plan-dialog-cancel').trigger('click')
-    expect(w.find('.plan-dialog').exists()).toBe(false)
-    expect(w.findAll('.plan-item')).toHaveLength(2)
+    await w.findAll('.plan-list__row-edit')[0].trigger('click')
+    await w.findAll('.plan-dialog .plan-checklist-row__delete')[0].trigger('click')
+    await w.find('.plan-dialog__cancel').trigger('click')
+    expect(w.find('.plan-dialog__panel').exists()).toBe(false)
+    expect(w.findAll('.plan-detail .plan-checklist-row')).toHaveLength(2)
     expect(stored()).toEqual(STORED)
   })
 
   it('keeps the selected plan shown while a search hides its row', async () => {
     const w = await openPage()
-    await w.find('.plan-search-input').setValue('第一')
-    expect(w.findAll('.plan-row')).toHaveLength(1)
-    expect(w.find('.plan-detail-name').text()).toBe('第二个')
+    await w.find('.plan-list__search-input').setValue('第一')
+    expect(w.findAll('.plan-list__row')).toHaveLength(1)
+    expect(w.find('.plan-detail__name').text()).toBe('第二个')
   })
 })
 
@@ -221,13 +230,13 @@ describe('PlansPage with unreadable plans', () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => undefined)
     localStorage.setItem('plans', text)
     const w = await openPage()
-    expect(w.find('.plans-notice').exists()).toBe(true)
-    expect(w.findAll('.plan-row')).toHaveLength(0)
+    expect(w.find('.plans-page__notice').exists()).toBe(true)
+    expect(w.findAll('.plan-list__row')).toHaveLength(0)
     expect(error).toHaveBeenCalledWith('Failed to parse plans:', expect.anything())
     expect(localStorage.getItem('plans')).toBe(text)
 
     await createThroughDialog(w, '重新开始', [])
-    await w.find('.plan-dialog-submit').trigger('click')
+    await w.find('.plan-dialog__submit').trigger('click')
     await flushPromises()
     expect(localStorage.getItem('plans.unreadable')).toBe(text)
     expect((stored() as Plan[]).map((p) => p.name)).toEqual(['重新开始'])

@@ -25,7 +25,7 @@ async function openPage(stored: Record<string, string> = {}, settings?: Partial<
   const update = store.AppStore.updateSystemSettings.bind(store.AppStore)
   vi.spyOn(store.AppStore, 'updateSystemSettings').mockImplementation((changes) => {
     updates.push(structuredClone(changes))
-    update(changes)
+    return update(changes)
   })
   const { default: SystemSettingsPage } = await import('./SystemSettingsPage.vue')
   page = mount(SystemSettingsPage, { attachTo: document.body })
@@ -77,7 +77,13 @@ describe('layout', () => {
       '功能自定义',
       '提醒设置',
       '数据导入导出',
+      '键盘快捷键',
     ])
+    expect(page.findAll('.shortcut-list__key').map((k) => k.text())).toEqual([
+      ...['Ctrl+1', 'Ctrl+2', 'Ctrl+3', 'Ctrl+4', 'Ctrl+5'],
+      ...['Ctrl+N', 'Ctrl+F', 'Esc'],
+    ])
+    expect(page.find('.shortcut-list__action').text()).toBe('打开“首页”')
     const text = page.text()
     for (const label of [
       '网站名称',

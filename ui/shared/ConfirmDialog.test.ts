@@ -26,17 +26,18 @@ describe('ConfirmDialog', () => {
 
   it.each([
     ['"取消"', '.confirm-dialog__cancel', 'cancel'],
-    ['the overlay', '[data-test="overlay"]', 'cancel'],
+    ['the overlay', '.confirm-dialog', 'cancel'],
     ['"确认"', '.confirm-dialog__confirm', 'confirm'],
   ])('a click on %s emits %s, once and only that', async (_, selector, event) => {
     const wrapper = mountDialog({ show: true, message: 'm' })
+    await wrapper.find(selector).trigger('mousedown')
     await wrapper.find(selector).trigger('click')
     expect(wrapper.emitted()).toMatchObject({ [event]: [[]] })
     expect(wrapper.emitted(event === 'cancel' ? 'confirm' : 'cancel')).toBeUndefined()
   })
 
   it.each([
-    ['the box', '.confirm-dialog__box'],
+    ['the box', '.confirm-dialog__panel'],
     ['the message', '.confirm-dialog__message'],
   ])('a click inside %s answers nothing', async (_, selector) => {
     const wrapper = mountDialog({ show: true, message: 'm' })

@@ -86,7 +86,8 @@ describe('useConfirm', () => {
       },
     })
     const wrapper = mount(Owner)
-    await wrapper.find('[data-test="overlay"]').trigger('click')
+    await wrapper.find('.confirm-dialog').trigger('mousedown')
+    await wrapper.find('.confirm-dialog').trigger('click')
     expect(onCancel).toHaveBeenCalledWith('card-1')
     expect(wrapper.find('.confirm-dialog').exists()).toBe(false)
   })

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { mount, type VueWrapper } from '@vue/test-utils'
+import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { defineComponent, h, nextTick, shallowRef } from 'vue'
 import { AppStore } from '../store/AppStore'
 import TodoCard from './TodoCard.vue'
@@ -189,7 +189,7 @@ describe('TodoCard date', () => {
 
 describe('TodoCard title', () => {
   it.each([
-    ['a new title, Enter', '新标题', 'keyup.enter', [{ title: '新标题' }]],
+    ['a new title, Enter', '新标题', 'keydown.enter', [{ title: '新标题' }]],
     ['a title kept untrimmed, blur', ' 新 ', 'blur', [{ title: ' 新 ' }]],
     ['blanks only', '   ', 'blur', []],
   ])('%s', async (_, text, event, expected) => {
@@ -202,6 +202,39 @@ describe('TodoCard title', () => {
     await input.trigger(event)
     expect(patches).toEqual(expected)
     expect(wrapper.find('.todo-card__title-input').exists()).toBe(false)
+  })
+
+  it('puts the caret at the end of the title field on a double click', async () => {
+    const { wrapper } = mountCard(record())
+    await wrapper.find('.todo-card__title-area').trigger('dblclick')
+    await flushPromises()
+    const input = wrapper.find('.todo-card__title-input').element as HTMLInputElement
+    expect(document.activeElement).toBe(input)
+    expect([input.selectionStart, input.selectionEnd]).toEqual([2, 2])
+  })
+
+  it('commits on a press outside the field, as Enter does; a press inside keeps editing', async () => {
+    const { wrapper, patches } = mountCard(record())
+    await wrapper.find('.todo-card__title-area').trigger('dblclick')
+    await flushPromises()
+    const input = wrapper.find('.todo-card__title-input')
+    await input.setValue('改过')
+    await input.trigger('mousedown')
+    expect(patches).toEqual([])
+    await wrapper.find('.todo-card__tasks').trigger('mousedown')
+    expect(patches).toEqual([{ title: '改过' }])
+    expect(wrapper.find('.todo-card__title-input').exists()).toBe(false)
+    // The edit is over: later presses change nothing.
+    document.body.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))
+    expect(patches).toHaveLength(1)
+  })
+
+  it('a second double click while editing keeps what was typed', async () => {
+    const { wrapper } = mountCard(record())
+    await wrapper.find('.todo-card__title-area').trigger('dblclick')
+    await wrapper.find('.todo-card__title-input').setValue('半')
+    await wrapper.find('.todo-card__title-area').trigger('dblclick')
+    expect((wrapper.find('.todo-card__title-input').element as HTMLInputElement).value).toBe('半')
   })
 })
 

@@ -35,6 +35,10 @@ describe('TodoDialog', () => {
 
   const toastText = () => wrapper.find('.toast__message').text()
 
+  it('opens with the caret in the title field', () => {
+    expect(document.activeElement).toBe(wrapper.find('#todo-dialog-title').element)
+  })
+
   it('opens with the clock of its opening and one empty task', () => {
     expect((wrapper.find('.todo-dialog__datetime-input').element as HTMLInputElement).value).toBe(
       '2025-05-04T09:08:07',
@@ -175,10 +179,10 @@ describe('TodoDialog', () => {
 
   it('cancels on a click on the overlay, not on one that began inside the box', async () => {
     const overlay = wrapper.find('.todo-dialog')
-    await wrapper.find('.todo-dialog__box').trigger('mousedown')
+    await wrapper.find('.todo-dialog__panel').trigger('mousedown')
     await overlay.trigger('click')
     expect(wrapper.emitted('cancel')).toBeUndefined()
-    await wrapper.find('.todo-dialog__box').trigger('click')
+    await wrapper.find('.todo-dialog__panel').trigger('click')
     expect(wrapper.emitted('cancel')).toBeUndefined()
     await overlay.trigger('mousedown')
     await overlay.trigger('click')

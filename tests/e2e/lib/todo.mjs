@@ -8,7 +8,7 @@ import { waitFor, windowOf } from './app.mjs'
 export const TODO_URL = 'vesk://localhost/todo'
 
 // WebDriver key codes.
-export const KEY = { enter: '\uE007', backspace: '\uE003', control: '\uE009' }
+export const KEY = { enter: '\uE007', backspace: '\uE003', control: '\uE009', escape: '\uE00C' }
 
 export const ICON_PALETTE = ['⭐', '🔔', '📌', '📝', '📅', '📊', '📈', '📚', '💼', '🎯', '🛠️', '🔧']
 export const COLOR_PALETTE = [
@@ -198,7 +198,7 @@ export async function createCard(
 ) {
   const { session } = app
   await (await session.find('.todo-list__add')).click()
-  await session.find('.todo-dialog__box')
+  await session.find('.todo-dialog__panel')
   await (await session.find('#todo-dialog-title')).type(title)
   if (type !== 'normal') {
     await (await session.find(`#todo-dialog-type option[value="${type}"]`)).click()
@@ -233,7 +233,7 @@ export async function createCard(
     await inputs.at(-1).type(task)
   }
   await clickText(session, '.todo-dialog__confirm', '确认')
-  await waitFor(async () => (await session.findAll('.todo-dialog__box')).length === 0, {
+  await waitFor(async () => (await session.findAll('.todo-dialog__panel')).length === 0, {
     message: 'the dialog to close',
   })
 }

@@ -70,6 +70,14 @@ export class Session {
     const values = await this.cmd('POST', '/elements', { using: 'css selector', value: css })
     return values.map((v) => new Element(this, v[ELEMENT]))
   }
+  /** Presses `keys` down in order and lets them go in reverse, as a chord: pressKeys(KEY.control, 'n'). */
+  pressKeys(...keys) {
+    const down = keys.map((value) => ({ type: 'keyDown', value }))
+    const up = [...keys].reverse().map((value) => ({ type: 'keyUp', value }))
+    return this.cmd('POST', '/actions', {
+      actions: [{ type: 'key', id: 'keyboard', actions: [...down, ...up] }],
+    })
+  }
   windowRect() {
     return this.cmd('GET', '/window/rect')
   }

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest'
 import type { Note } from '../store/types'
 import { filterNotes } from './noteList'
-import { createNoteSearch } from './noteSearch'
+import { createNoteSearch } from './incrementalNoteSearch'
 
 function note(id: string, title: string, content: string, tags: string[] = []): Note {
   return { id, createdAt: 1, updatedAt: 1, title, content, tags }

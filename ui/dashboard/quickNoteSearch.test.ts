@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import type { Note } from '../store/types'
-import { noteExcerpt, notesLocation, searchNotes } from './noteSearch'
+import { noteExcerpt, notesLocation, searchNotes } from './quickNoteSearch'
 
 function note(id: string, title: string, content = ''): Note {
   return { id, createdAt: 0, updatedAt: 0, title, content, tags: [] }
