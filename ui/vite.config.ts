@@ -1,12 +1,14 @@
 import { defineConfig } from 'vite'
 import vue from '@vitejs/plugin-vue'
+import { hljsLanguages } from './tools/hljsLanguages.ts'
+import { dropUnrenderedCompletions } from './tools/mdEditorCompletions.ts'
 
 // The build output is compiled into the host executable and served from the
 // app scheme's root, so every asset address is absolute.
 export default defineConfig({
   base: '/',
   publicDir: 'static',
-  plugins: [vue()],
+  plugins: [vue(), hljsLanguages(), dropUnrenderedCompletions()],
   build: {
     outDir: 'dist',
     emptyOutDir: true,
@@ -19,5 +21,7 @@ export default defineConfig({
     environment: 'happy-dom',
     include: ['**/*.test.ts'],
     exclude: ['node_modules/**', 'dist/**'],
+    // Through Vite's transforms, so the tests see the editor as it is bundled.
+    server: { deps: { inline: ['md-editor-v3'] } },
   },
 })

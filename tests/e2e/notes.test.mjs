@@ -24,6 +24,7 @@ import {
 } from "./lib/notes.mjs";
 
 const ENTER = "\uE007";
+const END = "\uE010";
 const NO_NOTES = '暂无笔记，点击"新建笔记"按钮创建第一条笔记';
 
 async function screenshot(app, name) {
@@ -431,5 +432,287 @@ describe("hand-over from the dashboard", () => {
         (t) => Number(t.split(" ")[1]) % 2 === 1,
       ),
     );
+  });
+});
+
+const FLOWCHART = "```mermaid\ngraph TD\n  A[开始] --> B[结束]\n```";
+
+describe("rendered notes stay inside their own box", () => {
+  let app;
+  before(async () => {
+    app = await launchWithNotes([
+      makeNote("note-style", 1, {
+        title: "样式",
+        content: "前言<style>body{display:none}</style>",
+      }),
+      makeNote("note-overlay", 2, {
+        title: "遮罩",
+        content:
+          '<div class="overlay" style="position:fixed;inset:0;z-index:2147483647;background:red">遮罩</div>',
+      }),
+      makeNote("note-diagram", 3, {
+        title: "流程图",
+        content: `流程\n\n${FLOWCHART}`,
+      }),
+      makeNote("note-links", 4, {
+        title: "链接",
+        content: "[设置](/system-settings) [笔记](notes.md)",
+      }),
+      makeNote("note-excerpt", 5, {
+        title: "摘要",
+        content: "# 大标题\n\n```python\nprint(1)\n```",
+      }),
+      makeNote("note-remote", 6, {
+        title: "远程",
+        content:
+          '![图](https://example.org/a.png)\n\n<span style="background:url(https://example.org/b.png)">背景</span>\n\n' +
+          "```dockerfile\nFROM debian:12\nRUN apt-get update\n```",
+      }),
+    ]);
+    await startRequestLog(app);
+  });
+  after(() => stopApp(app));
+
+  test("a note's style and overlay leave the page untouched, and both can be deleted", async () => {
+    await waitForElement(app, '[data-note-id="note-overlay"] .overlay');
+    const page = await app.session.execute(() => {
+      const bar = document.querySelector(".top-navbar").getBoundingClientRect();
+      const atBar = document.elementFromPoint(
+        bar.left + 20,
+        bar.top + bar.height / 2,
+      );
+      const overlay = document
+        .querySelector(".overlay")
+        .getBoundingClientRect();
+      const card = document
+        .querySelector('[data-note-id="note-overlay"]')
+        .getBoundingClientRect();
+      return {
+        bodyShown: getComputedStyle(document.body).display !== "none",
+        barOnTop: !!atBar?.closest(".top-navbar"),
+        overlayInCard:
+          overlay.top >= card.top &&
+          overlay.bottom <= card.bottom &&
+          overlay.left >= card.left &&
+          overlay.right <= card.right,
+        overlayPosition: getComputedStyle(document.querySelector(".overlay"))
+          .position,
+      };
+    });
+    assert.deepEqual(page, {
+      bodyShown: true,
+      barOnTop: true,
+      overlayInCard: true,
+      overlayPosition: "static",
+    });
+    await screenshot(app, "contained");
+
+    for (const id of ["note-style", "note-overlay"]) {
+      await click(app, `[data-note-id="${id}"] .note-item__delete`);
+      await app.session.acceptAlert();
+      await waitForGone(app, `[data-note-id="${id}"]`);
+    }
+    const ids = (await storedNotes(app)).map((n) => n.id);
+    assert.deepEqual(
+      ids.filter((id) => id === "note-style" || id === "note-overlay"),
+      [],
+    );
+  });
+
+  test("excerpts are plain lines at the card's text size", async () => {
+    const card = await app.session.execute(() => {
+      const root = document.querySelector('[data-note-id="note-excerpt"]');
+      const size = (el) => (el ? getComputedStyle(el).fontSize : null);
+      const body = root.querySelector(".note-item__body");
+      const head = root.querySelector(".md-editor-code-head");
+      return {
+        title: size(root.querySelector(".note-item__title")),
+        heading: size(body.querySelector("h1")),
+        code: size(body.querySelector("pre code")),
+        codeText: body.querySelector("pre code")?.textContent.trim(),
+        codeHeadShown: !!head && getComputedStyle(head).display !== "none",
+        lineNumbers: body.querySelectorAll("[rn-wrapper]").length,
+        diagramCardSvg: !!document.querySelector(
+          '[data-note-id="note-diagram"] .note-item__body svg',
+        ),
+        diagramCardText: document
+          .querySelector('[data-note-id="note-diagram"] .note-item__body')
+          .textContent.includes("A[开始] --> B[结束]"),
+      };
+    });
+    assert.deepEqual(card, {
+      title: "18px",
+      heading: "14px",
+      code: "14px",
+      codeText: "print(1)",
+      codeHeadShown: false,
+      lineNumbers: 0,
+      diagramCardSvg: false,
+      diagramCardText: true,
+    });
+    await screenshot(app, "excerpts");
+  });
+
+  async function diagramLabels(scope) {
+    await waitForElement(
+      app,
+      `${scope} .md-editor-mermaid svg`,
+      `the diagram in ${scope}`,
+    );
+    return waitFor(
+      () =>
+        app.session.execute((s) => {
+          const labels = [
+            ...document.querySelectorAll(
+              `${s} .md-editor-mermaid svg foreignObject`,
+            ),
+          ].filter(
+            (f) => f.getBoundingClientRect().width > 0 && f.textContent.trim(),
+          );
+          const texts = labels.map((f) => f.textContent.trim());
+          return texts.length === 2 ? texts : false;
+        }, scope),
+      { message: `two labels in ${scope}` },
+    );
+  }
+
+  test("a flowchart keeps its labels when drawn again, in the viewer and the editor", async () => {
+    await click(app, '[data-note-id="note-diagram"] .note-item__title');
+    assert.deepEqual(await diagramLabels(".note-detail"), ["开始", "结束"]);
+    await click(app, ".note-detail__close");
+    await waitForGone(app, ".note-detail");
+
+    // Reopened: the diagram comes from the Markdown kit's cache this time.
+    await click(app, '[data-note-id="note-diagram"] .note-item__title');
+    assert.deepEqual(await diagramLabels(".note-detail"), ["开始", "结束"]);
+    await screenshot(app, "diagram-again");
+
+    await click(app, ".note-detail__edit");
+    assert.deepEqual(await diagramLabels(".note-form .md-editor-preview"), [
+      "开始",
+      "结束",
+    ]);
+    // A keystroke at the end renders the preview again.
+    await (await app.session.findAll(".note-form .cm-line")).at(-1).click();
+    await (
+      await app.session.find(".note-form .cm-content")
+    ).type(`${END}${ENTER}又`);
+    await waitFor(
+      () =>
+        app.session.execute(() =>
+          document
+            .querySelector(".note-form .md-editor-preview")
+            .textContent.includes("又"),
+        ),
+      { message: "the preview drawn again" },
+    );
+    assert.deepEqual(await diagramLabels(".note-form .md-editor-preview"), [
+      "开始",
+      "结束",
+    ]);
+    await click(app, ".note-form__cancel");
+    await waitForGone(app, ".note-form");
+  });
+
+  test("a link in the preview keeps the editor open with its text; closing asks first", async () => {
+    await click(app, '[data-note-id="note-links"] .note-item__edit');
+    await waitForElement(app, ".note-form .md-editor-preview a");
+    await typeInto(app, ".note-form__title-input", "改过的标题");
+    for (const link of await app.session.findAll(
+      ".note-form .md-editor-preview a",
+    )) {
+      await link.click();
+    }
+    const state = await app.session.execute(() => ({
+      path: location.pathname,
+      form: !!document.querySelector(".note-form"),
+      title: document.querySelector(".note-form__title-input").value,
+    }));
+    assert.deepEqual(state, {
+      path: "/notes",
+      form: true,
+      title: "改过的标题",
+    });
+
+    await click(app, ".note-form__close");
+    await waitForElement(app, ".confirm-dialog");
+    await click(app, ".confirm-dialog__cancel");
+    await waitForGone(app, ".confirm-dialog");
+    assert.equal(
+      await (
+        await app.session.find(".note-form__title-input")
+      ).property("value"),
+      "改过的标题",
+    );
+    await click(app, ".note-form__close");
+    await click(app, ".confirm-dialog__confirm");
+    await waitForGone(app, ".note-form");
+    assert.equal(
+      (await storedNotes(app)).find((n) => n.id === "note-links").title,
+      "链接",
+    );
+  });
+
+  test("Enter after a closing fence starts a new line; no chart block is offered", async () => {
+    await click(app, ".notes-page__new");
+    await waitForElement(app, ".note-form .cm-content");
+    await typeInto(app, ".note-form__title-input", "代码");
+    const editor = await app.session.find(".note-form .cm-content");
+    await editor.click();
+    await editor.type(`\`\`\`js${ENTER}let a = 1${ENTER}`);
+    await editor.type("```");
+    // The completion list is open when Enter comes.
+    const offered = await waitFor(
+      () =>
+        app.session.execute(() => {
+          const items = [
+            ...document.querySelectorAll(".cm-tooltip-autocomplete li"),
+          ];
+          return items.length ? items.map((li) => li.textContent) : false;
+        }),
+      { message: "the completion list" },
+    );
+    assert.ok(!offered.some((o) => o.includes("echarts")), offered.join(" | "));
+    await editor.type(`${ENTER}b`);
+    await click(app, ".note-form__save");
+    await waitForGone(app, ".note-form");
+    const saved = (await storedNotes(app)).find((n) => n.title === "代码");
+    assert.equal(saved.content, "```js\nlet a = 1\n```\nb");
+  });
+
+  test("remote images show their address, other languages are coloured, nothing leaves the app", async () => {
+    await click(app, '[data-note-id="note-remote"] .note-item__title');
+    await waitForElement(app, ".note-detail .note-remote-image");
+    const viewer = await waitFor(
+      () =>
+        app.session.execute(() => {
+          const root = document.querySelector(".note-detail");
+          const keyword = root.querySelector("code .hljs-keyword");
+          return keyword
+            ? {
+                placeholder:
+                  root.querySelector(".note-remote-image").textContent,
+                images: root.querySelectorAll(".md-editor-preview img").length,
+                keyword: keyword.textContent,
+                backgroundImage: getComputedStyle(
+                  [...root.querySelectorAll("span")].find(
+                    (s) => s.textContent === "背景",
+                  ),
+                ).backgroundImage,
+              }
+            : false;
+        }),
+      { message: "the dockerfile block coloured" },
+    );
+    assert.deepEqual(viewer, {
+      placeholder: "🖼 https://example.org/a.png",
+      images: 0,
+      keyword: "FROM",
+      backgroundImage: "none",
+    });
+    await click(app, ".note-detail__close");
+    await waitForGone(app, ".note-detail");
+    const requests = await requestsLeavingTheApp(app);
+    assert.deepEqual(requests.outside, []);
   });
 });

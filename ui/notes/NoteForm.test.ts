@@ -1,6 +1,7 @@
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { defineComponent, h } from 'vue'
+import { createMemoryHistory, createRouter, RouterView } from 'vue-router'
 import type { Note } from '../store/types'
 import NoteForm from './NoteForm.vue'
 
@@ -163,5 +164,80 @@ describe('NoteForm', () => {
     await w.find('.note-form__close').trigger('click')
     await w.find('.note-form__cancel').trigger('click')
     expect(w.emitted('cancel')).toHaveLength(2)
+  })
+
+  describe('unsaved changes', () => {
+    const dialog = (w: VueWrapper) => w.find('.confirm-dialog')
+
+    it.each([
+      ['the title', (w: VueWrapper) => w.find('.note-form__title-input').setValue('新标题')],
+      ['the content', (w: VueWrapper) => w.find('.editor-stub').setValue('# 内容\n多一行')],
+      ['a tag removed', (w: VueWrapper) => w.find('.note-form__tag-remove').trigger('click')],
+      ['a tag added', (w: VueWrapper) => w.find('.note-form__tag--offered').trigger('click')],
+    ])('× asks before dropping %s; 取消 drops it at once', async (_, change) => {
+      const w = await open({ note: NOTE, availableTags: ['工作', '生活'] })
+      await change(w)
+      await w.find('.note-form__close').trigger('click')
+      expect(w.emitted('cancel')).toBeUndefined()
+      expect(dialog(w).text()).toContain('未保存的修改')
+
+      await w.find('.confirm-dialog__cancel').trigger('click')
+      expect(dialog(w).exists()).toBe(false)
+      expect(w.emitted('cancel')).toBeUndefined()
+
+      await w.find('.note-form__close').trigger('click')
+      await w.find('.confirm-dialog__confirm').trigger('click')
+      expect(w.emitted('cancel')).toHaveLength(1)
+
+      await w.find('.note-form__cancel').trigger('click')
+      expect(w.emitted('cancel')).toHaveLength(2)
+    })
+
+    it('× closes at once when everything is as it was', async () => {
+      const w = await open({ note: NOTE })
+      await w.find('.note-form__title-input').setValue('别的')
+      await w.find('.note-form__title-input').setValue('旧标题')
+      await w.find('.note-form__close').trigger('click')
+      expect(w.emitted('cancel')).toHaveLength(1)
+      expect(dialog(w).exists()).toBe(false)
+    })
+
+    it('leaving the page asks first, and goes only when the user agrees', async () => {
+      const router = createRouter({
+        history: createMemoryHistory(),
+        routes: [
+          {
+            path: '/notes',
+            component: defineComponent(() => () => h(NoteForm, { note: NOTE, availableTags: [] })),
+          },
+          { path: '/todo', component: defineComponent(() => () => h('p', '待办')) },
+        ],
+      })
+      await router.push('/notes')
+      const w = mount(RouterView, { global: { plugins: [router] }, attachTo: document.body })
+      await flushPromises()
+
+      // Untouched: leaves without a word.
+      await router.push('/todo')
+      expect(router.currentRoute.value.path).toBe('/todo')
+      await router.push('/notes')
+      await flushPromises()
+
+      await w.find('.note-form__title-input').setValue('改了')
+      await router.push('/todo')
+      await flushPromises()
+      expect(router.currentRoute.value.path).toBe('/notes')
+      await w.find('.confirm-dialog__cancel').trigger('click')
+      await flushPromises()
+      expect(router.currentRoute.value.path).toBe('/notes')
+      expect((w.find('.note-form__title-input').element as HTMLInputElement).value).toBe('改了')
+
+      await router.push('/todo')
+      await flushPromises()
+      await w.find('.confirm-dialog__confirm').trigger('click')
+      await flushPromises()
+      expect(router.currentRoute.value.path).toBe('/todo')
+      expect(w.find('.note-form').exists()).toBe(false)
+    })
   })
 })

@@ -1,0 +1,12 @@
+// What only the note editor needs on top of the Markdown kit. Kept apart so
+// the list cards and the viewer never load the editing code.
+
+import { config } from 'md-editor-v3'
+import { fenceEnter } from './fenceEnter'
+
+config({
+  codeMirrorExtensions: (extensions) => [
+    ...extensions,
+    { type: 'fenceEnter', extension: fenceEnter },
+  ],
+})
