@@ -7,12 +7,7 @@
 import { showNotice } from '../shared/notices'
 
 export type StorageKey =
-  | 'systemSettings'
-  | 'notes'
-  | 'todoList'
-  | 'plans'
-  | 'reminderLog'
-  | 'reminderSnoozes'
+  'systemSettings' | 'notes' | 'todoList' | 'plans' | 'reminderLog' | 'reminderSnoozes'
 
 export type StoredRead =
   { kind: 'absent' } | { kind: 'ok'; value: unknown } | { kind: 'unreadable'; error: unknown }
