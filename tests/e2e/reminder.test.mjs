@@ -8,6 +8,8 @@ import { execFileSync } from 'node:child_process'
 import { launchApp, waitFor, windowOf, x11 } from './lib/app.mjs'
 import {
   createCard,
+  dueAhead as dueAheadBy,
+  pressPopupButton,
   reminderState,
   screenshot,
   seed,
@@ -23,15 +25,7 @@ const LEAD_S = 5
 const DUE_IN_MS = 15000
 
 /** A due instant about 15 s ahead on the page's clock, whole seconds. */
-const dueAhead = (session) =>
-  session.execute((ahead) => {
-    const due = new Date(Date.now() + ahead)
-    due.setMilliseconds(0)
-    const p = (n) => String(n).padStart(2, '0')
-    const date = `${due.getFullYear()}-${p(due.getMonth() + 1)}-${p(due.getDate())}`
-    const time = `${p(due.getHours())}:${p(due.getMinutes())}:${p(due.getSeconds())}`
-    return { ms: due.getTime(), field: `${date}T${time}`, stored: `${date} ${time}` }
-  }, DUE_IN_MS)
+const dueAhead = (session) => dueAheadBy(session, DUE_IN_MS)
 
 /**
  * Creates the card, hides the window with `hide`, and checks the reminder
@@ -99,26 +93,20 @@ async function roadOfOneReminder({ title, hide, hidden, show }) {
       { message: 'the sound to go on playing' },
     )
     assert.deepEqual([later.paused, later.error], [false, null])
-    // Still within the ±2 s window, unless the machine stalled.
+    // The reminder still matches until 1 s before due, unless the machine stalled.
     const readAt = await session.execute(() => Date.now())
-    assert.ok(readAt < due.ms - 3000, `checked ${due.ms - readAt} ms before due`)
+    assert.ok(readAt < due.ms - 1000, `checked ${due.ms - readAt} ms before due`)
 
-    // Back in front, the user closes the popup while the window is still open.
+    // Back in front, the user closes the popup while the reminder still matches.
     await show(app, windowId)
     await waitFor(() => x11('urgent', windowId) === '0', { message: 'the hint to clear' })
     await screenshot(session, `/tmp/todo-e2e-reminder-${title}.png`)
-    await (await session.find('.reminder-modal__ok')).click()
-    await waitFor(async () => !(await reminderState(session)).modalShown, {
-      message: 'the popup to close',
-    })
+    await pressPopupButton(session, '.reminder-modal__ok')
     const closedAt = await session.execute(() => Date.now())
-    assert.ok(
-      closedAt < due.ms - 3000,
-      `closed ${due.ms - closedAt} ms before due, after the window`,
-    )
+    assert.ok(closedAt < due.ms - 1000, `closed ${due.ms - closedAt} ms before due, too late`)
 
-    // No second reminder once the ±2 s window has passed.
-    await waitFor(() => session.execute((end) => Date.now() > end, due.ms - 2000), {
+    // No second reminder while it still matches, up to the due time.
+    await waitFor(() => session.execute((end) => Date.now() > end, due.ms), {
       timeout: DUE_IN_MS,
       message: 'the window to pass',
     })

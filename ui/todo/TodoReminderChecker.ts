@@ -7,7 +7,6 @@
 // It never changes the cards.
 
 import { AppStore } from '../store/AppStore'
-import { readStored } from '../store/storage'
 import { invoke } from '../shared/bridge'
 import { AudioManager } from './AudioManager'
 import {
@@ -31,6 +30,7 @@ import {
   saveRaisedReminders,
   saveSnoozedReminders,
 } from './reminderMemory'
+import { todoListDocument } from './todoDocument'
 
 export const ALARM_SOUND_SRC = '/sounds/dingdong.wav'
 
@@ -94,18 +94,17 @@ export class TodoReminderChecker {
 
   /** One tick. A `todoList` that is not a readable list fails this tick only. */
   checkTodos(): void {
-    const stored = readStored('todoList')
+    const stored = todoListDocument.load()
     if (stored.kind === 'absent') return
     try {
       if (stored.kind === 'unreadable') throw stored.error
       const cards = stored.value
-      if (!Array.isArray(cards)) throw new TypeError('todoList is not a list')
       const now = new Date()
       const settings = AppStore.state.systemSettings
       const quietWhenFinished = settings.muteFinishedTodos !== false
       const plan = planTick(settings.reminderTimes, now)
       if (plan.leads.length > 0) {
-        for (const card of cards as unknown[]) {
+        for (const card of cards) {
           for (const match of matchReminders(card, plan)) {
             if (this.lastCheckedTodos.has(match.key)) continue
             const shown = card as CardLike
@@ -125,7 +124,7 @@ export class TodoReminderChecker {
           }
         }
       }
-      if (this.snoozed.length > 0) this.raiseSnoozed(cards as unknown[], now, quietWhenFinished)
+      if (this.snoozed.length > 0) this.raiseSnoozed(cards, now, quietWhenFinished)
     } catch (error) {
       console.error('Failed to check todo reminders:', error)
     }
@@ -167,9 +166,9 @@ export class TodoReminderChecker {
   describe(id: string, nowMs: number = Date.now()): ReminderView | null {
     const raised = this.raised.find((entry) => entry.id === id)
     if (!raised) return null
-    const stored = readStored('todoList')
-    const cards = stored.kind === 'ok' && Array.isArray(stored.value) ? stored.value : []
-    const card = (cards as unknown[]).find(
+    const stored = todoListDocument.load()
+    const cards = stored.kind === 'ok' ? stored.value : []
+    const card = cards.find(
       (entry): entry is CardLike => isCard(entry) && String(entry.id) === raised.cardId,
     )
     if (!card) return null

@@ -1,8 +1,8 @@
-// Where the reminder checker keeps its raised-reminder log and its snoozes.
-// Neither is user data: no export holds them, and an unreadable text only
-// costs a reminder raised once more.
+// The stored documents of the reminder checker: its raised-reminder log and
+// its snoozes. Neither is user data: no export holds them, and a stored value
+// the checker cannot read only costs a reminder raised once more.
 
-import { readStored, saveStored } from '../store/storage'
+import { defineDocument, type Parser } from '../store/document'
 import {
   readRaisedList,
   readSnoozedList,
@@ -10,20 +10,37 @@ import {
   type SnoozedReminder,
 } from './reminderLog'
 
-export function loadRaisedReminders(): RaisedReminder[] {
-  const read = readStored('reminderLog')
-  return read.kind === 'ok' ? readRaisedList(read.value) : []
+// Entries that cannot be read are dropped; the rest still guard.
+function lenientList<T>(read: (value: unknown) => T[]): Parser<T[]> {
+  return (value) => ({ ok: true, value: read(value) })
 }
 
-export function saveRaisedReminders(log: readonly RaisedReminder[]): boolean {
-  return saveStored('reminderLog', log)
+export const raisedRemindersDocument = defineDocument<RaisedReminder[]>(
+  'reminderLog',
+  lenientList(readRaisedList),
+  'Failed to parse the reminder log:',
+)
+
+export const snoozedRemindersDocument = defineDocument<SnoozedReminder[]>(
+  'reminderSnoozes',
+  lenientList(readSnoozedList),
+  'Failed to parse the reminder snoozes:',
+)
+
+export function loadRaisedReminders(): RaisedReminder[] {
+  const read = raisedRemindersDocument.load()
+  return read.kind === 'ok' ? read.value : []
+}
+
+export function saveRaisedReminders(log: RaisedReminder[]): boolean {
+  return raisedRemindersDocument.save(log)
 }
 
 export function loadSnoozedReminders(): SnoozedReminder[] {
-  const read = readStored('reminderSnoozes')
-  return read.kind === 'ok' ? readSnoozedList(read.value) : []
+  const read = snoozedRemindersDocument.load()
+  return read.kind === 'ok' ? read.value : []
 }
 
-export function saveSnoozedReminders(snoozes: readonly SnoozedReminder[]): boolean {
-  return saveStored('reminderSnoozes', snoozes)
+export function saveSnoozedReminders(snoozes: SnoozedReminder[]): boolean {
+  return snoozedRemindersDocument.save(snoozes)
 }
