@@ -47,7 +47,9 @@ def one_run(cmd):
     proc = subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     line = proc.stdout.readline()
     painted = int(line.split()[1]) / 1e6 if line.startswith("first-paint") else float("nan")
-    time.sleep(max(0.0, start + 2.0 - time.time()))
+    # Settled, not mid-start: on a busy machine the first paint can take
+    # longer than any fixed delay from the start.
+    time.sleep(2.0)
     pss = sum(pss_kib(p) for p in [proc.pid] + descendants(proc.pid))
     proc.terminate()
     try:
@@ -80,9 +82,9 @@ def main():
         by.setdefault(name, []).append((ms, pss))
     summary = {n: (statistics.median(m for m, _ in v), statistics.median(p for _, p in v)) for n, v in by.items()}
     for name, (ms, pss) in summary.items():
-        print(f"{name:16s} first paint {ms:7.1f} ms (median)   PSS after 2 s {pss / 1024:7.1f} MiB")
+        print(f"{name:16s} first paint {ms:7.1f} ms (median)   PSS 2 s after it {pss / 1024:7.1f} MiB")
     a, b = summary["veskapp"], summary["bare WebKitGTK"]
-    print(f"ratio            start {a[0] / b[0]:.2f}x (goal <= 1.15)   memory {a[1] / b[1]:.2f}x (goal <= 1.1)")
+    print(f"ratio            start {a[0] / b[0]:.2f}x (goal <= 1.0)   memory {a[1] / b[1]:.2f}x (goal <= 0.85)")
     size = os.path.getsize(os.path.join(BUILD, "veskapp"))
     print(f"veskapp size     {size / 1e6:.2f} MB (goal <= 3 MB)")
 

@@ -8,12 +8,14 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev libgtest-dev
   # sound playback in the web view (WAV)
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # Chinese text and colour emoji (card icons, buttons) need these fonts
+  fonts-noto-cjk fonts-noto-color-emoji
 )
 if [ "${1:-}" = "--test" ]; then
   packages+=(
     webkit2gtk-driver xvfb xauth dbus dbus-x11 xdotool x11-apps x11-utils
-    # without a CJK font Chinese text is invisible in screenshots
-    fonts-noto-cjk
+    # the notification service and session manager stand-ins (tests/e2e/tools)
+    python3-gi gir1.2-glib-2.0
   )
 fi
 

@@ -1,6 +1,7 @@
 #pragma once
 // Fixed identity and window configuration, compiled in: the program reads no
-// command line, configuration file or environment variable of its own.
+// configuration file or environment variable of its own; its few options are
+// in command_line.hpp.
 
 #include <string_view>
 

@@ -1,31 +1,47 @@
 // Vesk备忘录: the host process. To understand it, start reading here, then
 // platform/gtk/gtk_shell.cpp.
 
+#include "command_line.hpp"
 #include "platform/shell.hpp"
 
-#include <cstring>
 #include <exception>
 #include <iostream>
+#include <string_view>
+#include <vector>
 
 namespace {
 
 // Exit status of a start-up or run failure of the window shell.
 constexpr int fatal_exit_status = 101;
+// Exit status of a command line that is not understood.
+constexpr int usage_exit_status = 2;
+
+#ifdef VESK_AUTOMATION_BUILD
+// The test build also takes --automation (WebKitWebDriver starts it so) and
+// --report-first-paint (the start-up benchmark).
+constexpr bool test_build = true;
+#else
+constexpr bool test_build = false;
+#endif
 
 } // namespace
 
-int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
-    vesk::platform::run_options options;
-#ifdef VESK_AUTOMATION_BUILD
-    // Only the test build reads its command line: WebKitWebDriver starts it
-    // with --automation; the start-up benchmark uses --report-first-paint.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--automation") == 0)
-            options.automation = true;
-        if (std::strcmp(argv[i], "--report-first-paint") == 0)
-            options.report_first_paint = true;
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const auto command = vesk::parse_command_line(args, test_build);
+    if (!command.error.empty()) {
+        std::cerr << "veskapp: " << command.error << "\n" << vesk::usage_text;
+        return usage_exit_status;
     }
-#endif
+    if (command.show_help) {
+        std::cout << vesk::usage_text;
+        return 0;
+    }
+    vesk::platform::run_options options;
+    options.background = command.options.background;
+    options.quit = command.options.quit;
+    options.automation = command.options.automation;
+    options.report_first_paint = command.options.report_first_paint;
     try {
         return vesk::platform::run(options);
     } catch (const std::exception& error) {

@@ -20,9 +20,10 @@ bool has_prefix_ci(std::string_view uri, std::string_view prefix) {
     return lower_prefix(uri, prefix.size()) == prefix;
 }
 
-// "vesk://localhost" followed by the end, a path, a query or a fragment; a
-// look-alike host such as "vesk://localhost.evil" does not count.
-bool is_ui_origin(std::string_view uri) {
+} // namespace
+
+// A look-alike host such as "vesk://localhost.evil" does not count.
+bool is_ui_address(std::string_view uri) {
     const std::string_view origin = identity::ui_origin;
     if (!has_prefix_ci(uri, origin))
         return false;
@@ -32,20 +33,26 @@ bool is_ui_origin(std::string_view uri) {
     return next == '/' || next == '?' || next == '#';
 }
 
-} // namespace
-
-navigation_verdict classify_navigation(std::string_view uri) {
-    if (is_ui_origin(uri))
+navigation_verdict classify_navigation(std::string_view uri, const navigation_origin& origin) {
+    if (is_ui_address(uri))
         return navigation_verdict::allow;
-    if (uri == "about:blank" || uri == "about:srcdoc")
+    if (uri == "about:srcdoc")
         return navigation_verdict::allow;
+    // Unloading the page is how the host makes the engine commit storage at
+    // close; a page that blanked itself would just lose the UI. The engine
+    // does not tell frames apart here, and the UI has no frames to blank.
+    if (uri == "about:blank")
+        return origin.host_closing ? navigation_verdict::allow : navigation_verdict::deny;
     // Downloads the page generates (the data export) are blob addresses of
     // the UI origin.
-    if (has_prefix_ci(uri, "blob:") && is_ui_origin(uri.substr(5)))
+    if (has_prefix_ci(uri, "blob:") && is_ui_address(uri.substr(5)))
         return navigation_verdict::allow;
     if (has_prefix_ci(uri, "http://") || has_prefix_ci(uri, "https://") ||
-        has_prefix_ci(uri, "mailto:"))
-        return navigation_verdict::open_external;
+        has_prefix_ci(uri, "mailto:")) {
+        // A frame source, a redirect or a script must not start the browser.
+        return origin.clicked_by_user ? navigation_verdict::open_external
+                                      : navigation_verdict::deny;
+    }
     return navigation_verdict::deny;
 }
 

@@ -2,6 +2,9 @@
 // The host side of the command bridge: message parsing and command dispatch.
 // GTK-free; the platform layer supplies the native actions.
 
+#include "../reminder_notification.hpp"
+
+#include <cstddef>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -16,24 +19,47 @@ struct command_call {
 };
 
 // A result is a JSON value for the page's promise to resolve with; an error
-// is the text it rejects with.
+// is the text it rejects with. A deferred answer comes later, through
+// native_actions::answer_later.
 struct command_answer {
     bool ok = true;
     nlohmann::json value;
     std::string error;
+    bool deferred = false;
 
-    static command_answer result(nlohmann::json v) { return {true, std::move(v), {}}; }
-    static command_answer failure(std::string text) { return {false, nullptr, std::move(text)}; }
+    static command_answer result(nlohmann::json v) { return {true, std::move(v), {}, false}; }
+    static command_answer failure(std::string text) {
+        return {false, nullptr, std::move(text), false};
+    }
+    static command_answer later() { return {true, nullptr, {}, true}; }
 };
 
+// Deepest nesting of arrays and objects a message may have, counting the
+// message object itself as level 1.
+inline constexpr std::size_t max_message_depth = 512;
+
 // Parses the JSON text the page's shim sends: {"cmd": text, "args": object,
-// "options": any}. Nothing when the text is not such a message.
+// "options": any}. Nothing when the text is not such a message or nests
+// deeper than max_message_depth.
 std::optional<command_call> parse_message(std::string_view text);
 
 // Native actions the commands need from the window of the calling view.
 struct native_actions {
     // Asks for the user's attention; false when the window is unavailable.
     std::function<bool()> flash_taskbar;
+    // Hands a reminder to the desktop's notification service; `done` learns
+    // whether a service took it.
+    std::function<void(const reminder_notice&, std::function<void(bool)> done)> notify_reminder =
+        nullptr;
+    // While on, closing the window hides it instead of quitting.
+    std::function<void(bool)> set_background_mode = nullptr;
+    // Writes or removes the login autostart entry; an error text on failure.
+    std::function<std::optional<std::string>(bool)> set_autostart = nullptr;
+    std::function<bool()> get_autostart = nullptr;
+    // The normal close that keeps every write.
+    std::function<void()> quit_app = nullptr;
+    // Answers this call later, for commands whose result comes back later.
+    std::function<void(command_answer)> answer_later = nullptr;
 };
 
 command_answer dispatch(const command_call& call, const native_actions& actions);

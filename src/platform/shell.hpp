@@ -5,6 +5,10 @@
 namespace vesk::platform {
 
 struct run_options {
+    // Start with the window hidden.
+    bool background = false;
+    // End the running copy (if any) instead of starting.
+    bool quit = false;
     // Let a WebDriver session drive the window (test build only).
     bool automation = false;
     // Print "first-paint <µs since the epoch>" once the UI has painted, then
@@ -13,7 +17,7 @@ struct run_options {
 };
 
 // Runs the application until its window is closed and returns the exit
-// status. Throws std::runtime_error when the window shell cannot be set up.
+// status; when a copy already runs, hands the start over to it and returns 0. Throws std::runtime_error when the window shell cannot be set up.
 int run(const run_options& options);
 
 } // namespace vesk::platform

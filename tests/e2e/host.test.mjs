@@ -3,7 +3,8 @@
 import { test, describe, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { spawn, execFileSync } from 'node:child_process'
-import { existsSync, readFileSync, readdirSync } from 'node:fs'
+import { existsSync, readFileSync, readdirSync, writeFileSync, mkdirSync, chmodSync } from 'node:fs'
+import { createServer } from 'node:http'
 import { join } from 'node:path'
 import { setTimeout as sleep } from 'node:timers/promises'
 import {
@@ -15,6 +16,7 @@ import {
   x11,
   appBinary,
   startOtherWindow,
+  processesOfHome,
 } from './lib/app.mjs'
 
 describe('window and start-up', () => {
@@ -144,6 +146,189 @@ describe('command bridge', () => {
   })
 })
 
+/**
+ * Makes a script the desktop's default handler of web links in `home`; it
+ * appends every address it is asked to open to the returned log file.
+ */
+function installFakeBrowser(home) {
+  const log = join(home.path, 'browser.log')
+  const script = join(home.path, 'fake-browser')
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`)
+  chmodSync(script, 0o755)
+  const applications = join(home.env.XDG_DATA_HOME, 'applications')
+  mkdirSync(applications, { recursive: true })
+  writeFileSync(
+    join(applications, 'vesk-test-browser.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Test browser\nExec=${script} %u\n` +
+      'MimeType=x-scheme-handler/http;x-scheme-handler/https;\n',
+  )
+  writeFileSync(
+    join(home.env.XDG_CONFIG_HOME, 'mimeapps.list'),
+    '[Default Applications]\nx-scheme-handler/http=vesk-test-browser.desktop\n' +
+      'x-scheme-handler/https=vesk-test-browser.desktop\n',
+  )
+  return () => (existsSync(log) ? readFileSync(log, 'utf8').split('\n').filter(Boolean) : [])
+}
+
+describe('a host that always answers, and only its own page', () => {
+  let app
+  let opened
+  let server
+  let base
+  const requests = []
+  before(async () => {
+    const home = makeHome()
+    opened = installFakeBrowser(home)
+    server = createServer((request, response) => {
+      requests.push(request.url)
+      response.end('<p>outside</p>')
+    })
+    await new Promise((done) => server.listen(0, '127.0.0.1', done))
+    base = `http://127.0.0.1:${server.address().port}`
+    app = await launchApp({ home })
+  })
+  after(async () => {
+    server?.close()
+    await app?.stop()
+  })
+
+  test('a message nested 100,000 levels deep is refused and the app carries on', async () => {
+    const r = await app.session.executeAsync(async () => {
+      const depth = 100000
+      const raw = '{"cmd":"flash_taskbar","args":{"a":' + '['.repeat(depth) + ']'.repeat(depth) + '}}'
+      const refused = await window.webkit.messageHandlers.veskBridge.postMessage(raw).then(
+        () => 'resolved',
+        (error) => String(error && error.message !== undefined ? error.message : error),
+      )
+      const after = await window.veskBridge.invoke('flash_taskbar', {})
+      return { refused, after }
+    })
+    assert.deepEqual(r, { ok: true, value: { refused: 'Malformed command message', after: null } })
+    assert.ok(isAlive(app.pid))
+  })
+
+  test('the app scheme refuses any host but localhost', async () => {
+    const r = await app.session.executeAsync(async () => {
+      const outcome = (url) =>
+        fetch(url).then(
+          async (response) => `served ${response.status} ${(await response.text()).slice(0, 15)}`,
+          (error) => `refused ${error.name}`,
+        )
+      return {
+        evil: await outcome('vesk://evil/index.html'),
+        lookAlike: await outcome('vesk://localhost.evil/'),
+        own: await outcome('vesk://localhost/index.html'),
+      }
+    })
+    assert.deepEqual(r.value, {
+      evil: 'refused TypeError',
+      lookAlike: 'refused TypeError',
+      own: 'served 200 <!doctype html>',
+    })
+  })
+
+  test('the page cannot blank itself', async () => {
+    const r = await app.session.executeAsync(async () => {
+      window.__stillHere = true
+      location.href = 'about:blank'
+      // The bridge answers after the host has decided on the navigation.
+      await window.veskBridge.invoke('flash_taskbar')
+      await new Promise((res) => requestAnimationFrame(() => requestAnimationFrame(res)))
+      return [window.__stillHere, location.href]
+    })
+    assert.deepEqual(r.value, [true, 'vesk://localhost/'])
+    assert.equal(await app.session.url(), 'vesk://localhost/')
+  })
+
+  test('a frame cannot open a web page, a link the user clicks goes to the browser', async () => {
+    await app.session.execute((url) => {
+      const frame = document.createElement('iframe')
+      frame.src = `${url}/frame`
+      document.body.append(frame)
+      const link = document.createElement('a')
+      link.id = 'probe-link'
+      link.href = `${url}/clicked`
+      link.textContent = 'link'
+      link.style.cssText =
+        'position:fixed;left:0;top:0;width:200px;height:100px;z-index:99999;background:#fff;display:block'
+      document.body.append(link)
+    }, base)
+    // The frame's navigation was decided before the click's: once the click
+    // has reached the browser, a browser started for the frame would have too.
+    await (await app.session.find('#probe-link')).click()
+    await waitFor(() => opened().includes(`${base}/clicked`), {
+      timeout: 15000,
+      message: 'the clicked link to reach the browser',
+    })
+    assert.deepEqual(opened(), [`${base}/clicked`])
+    assert.deepEqual(requests, [])
+    assert.equal(await app.session.url(), 'vesk://localhost/')
+  })
+})
+
+describe('a web process that keeps crashing', () => {
+  // Without a driver: a WebDriver session does not outlive its web process.
+  test('is replaced twice, then the window shows the error page and the app lives on', async () => {
+    const home = makeHome()
+    const child = spawn(appBinary, [], {
+      env: { ...process.env, ...home.env },
+      stdio: ['ignore', 'ignore', 'pipe'],
+    })
+    let stderr = ''
+    child.stderr.on('data', (d) => (stderr += d))
+    const exited = new Promise((res) => child.on('exit', (code, signal) => res({ code, signal })))
+    const webProcess = () =>
+      processesOfHome(home.path).find((pid) => {
+        try {
+          return readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0].endsWith('WebKitWebProcess')
+        } catch {
+          return false
+        }
+      })
+    // A web process killed in its first moments takes the engine's launcher
+    // down with it (not a crash the app can see); one that has spent a
+    // third of a second of CPU time is loading the UI.
+    const cpuSeconds = (pid) => {
+      try {
+        const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ')
+        return (Number(fields[11]) + Number(fields[12])) / 100
+      } catch {
+        return 0
+      }
+    }
+    const loadingWebProcess = () => {
+      const pid = webProcess()
+      return pid && cpuSeconds(pid) > 0.3 ? pid : undefined
+    }
+    try {
+      const windowId = await waitFor(() => windowOf(child.pid), { timeout: 20000, message: 'the window' })
+      for (let crash = 1; crash <= 3; crash += 1) {
+        const pid = await waitFor(loadingWebProcess, { timeout: 20000, message: 'the web process' })
+        process.kill(pid, 'SIGKILL')
+        await waitFor(() => stderr.split('the web process crashed').length > crash, {
+          timeout: 20000,
+          message: `the report of crash ${crash}`,
+        })
+      }
+      const reports = stderr.split('\n').filter((line) => line.includes('the web process'))
+      assert.deepEqual(reports, [
+        'veskapp: the web process crashed; reloading the UI',
+        'veskapp: the web process crashed; reloading the UI',
+        'veskapp: the web process crashed, the third time within a minute; showing the error page',
+      ])
+      // The error page gets a web process of its own; the app is still there
+      // and still closes normally.
+      await waitFor(webProcess, { timeout: 20000, message: 'the error page' })
+      assert.ok(isAlive(child.pid))
+      x11('close', windowId)
+      assert.deepEqual(await exited, { code: 0, signal: null })
+    } finally {
+      if (isAlive(child.pid)) child.kill('SIGKILL')
+      await home.dispose()
+    }
+  })
+})
+
 describe('web view behaviour the UI relies on', () => {
   let app
   before(async () => {
@@ -269,7 +454,7 @@ describe('durability and shutdown', () => {
       assert.equal(await app.storage('probe2'), 'terminated')
       await app.stop()
     } finally {
-      home.dispose()
+      await home.dispose()
     }
   })
 

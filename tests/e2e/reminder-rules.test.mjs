@@ -26,7 +26,6 @@ import {
   watchReminders,
   reminderState,
 } from './lib/todo.mjs'
-import { processesOfHome } from './lib/settings.mjs'
 
 const SELECT_ALL = `${KEY.control}a${KEY.control}`
 const LEAD_S = 300
@@ -144,11 +143,7 @@ describe('never missed, never twice, snooze', () => {
       assert.ok((await app.session.execute(() => Date.now())) < due.ms, 'still before the due time')
     } finally {
       await stopApp(app)
-      // The web processes of the two runs may still be writing their caches there.
-      await waitFor(() => processesOfHome(home.path).length === 0, {
-        message: 'the processes of the runs to end',
-      }).catch(() => processesOfHome(home.path).forEach((pid) => process.kill(pid, 'SIGKILL')))
-      home.dispose()
+      await home.dispose()
     }
   })
 })

@@ -6,10 +6,15 @@
 
 #include "../../app_identity.hpp"
 #include "../../assets/asset_server.hpp"
+#include "../../autostart.hpp"
 #include "../../bridge/bridge_script.hpp"
 #include "../../bridge/command_dispatch.hpp"
+#include "../../crash_recovery.hpp"
 #include "../../data_folder.hpp"
+#include "../../instance_lock.hpp"
 #include "../../navigation_policy.hpp"
+#include "../../reminder_notification.hpp"
+#include "desktop_notifier.hpp"
 #include "embedded_icon.hpp"
 #include "gobject_ptr.hpp"
 
@@ -21,6 +26,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -41,6 +47,18 @@ constexpr guint close_timeout_ms = 4000;
 constexpr const char* throttling_features[] = {"HiddenPageDOMTimerThrottling",
                                                "DOMTimersThrottling"};
 
+// The engine's default limit follows the machine's memory (up to 3 GiB) and
+// starts freeing caches only at a third of it. A planner page needs far less,
+// so it frees them early; there is no kill threshold, since a killed page
+// would lose its timers.
+WebKitMemoryPressureSettings* memory_pressure_settings() {
+    WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(settings, 1024); // MiB
+    webkit_memory_pressure_settings_set_conservative_threshold(settings, 0.2);
+    webkit_memory_pressure_settings_set_strict_threshold(settings, 0.35);
+    return settings;
+}
+
 void log_error(const char* where, const GError* error) {
     std::fprintf(stderr, "veskapp: %s: %s\n", where, error ? error->message : "unknown error");
 }
@@ -57,8 +75,9 @@ template <typename F> void guarded(const char* where, F&& body) noexcept {
 
 class app {
   public:
-    explicit app(const run_options& options)
-        : m_automation(options.automation), m_report_first_paint(options.report_first_paint) {}
+    app(const run_options& options, GtkApplication* application)
+        : m_automation(options.automation), m_report_first_paint(options.report_first_paint),
+          m_start_hidden(options.background), m_application(application) {}
     app(const app&) = delete;
     app& operator=(const app&) = delete;
 
@@ -67,16 +86,25 @@ class app {
             g_source_remove(id);
         if (m_close_timeout)
             g_source_remove(m_close_timeout);
-        if (m_window) {
-            g_signal_handlers_disconnect_by_data(m_window.get(), this);
-            gtk_widget_destroy(GTK_WIDGET(m_window.get()));
+        if (m_quit_idle)
+            g_source_remove(m_quit_idle);
+        m_notifier.reset();
+        if (m_application) {
+            g_signal_handlers_disconnect_by_data(m_application, this);
+            g_action_map_remove_action(G_ACTION_MAP(m_application), "quit");
         }
+        // Destroying the window tears down the view, which still emits
+        // signals; none may reach this half-destroyed object.
         if (m_view)
             g_signal_handlers_disconnect_by_data(m_view.get(), this);
         if (m_content)
             g_signal_handlers_disconnect_by_data(m_content.get(), this);
         if (m_context)
             g_signal_handlers_disconnect_by_data(m_context.get(), this);
+        if (m_window) {
+            g_signal_handlers_disconnect_by_data(m_window.get(), this);
+            gtk_widget_destroy(GTK_WIDGET(m_window.get()));
+        }
     }
 
     void set_up() {
@@ -93,6 +121,14 @@ class app {
         }
         for (const int signal : {SIGTERM, SIGINT, SIGHUP})
             m_signal_sources.push_back(g_unix_signal_add(signal, on_unix_signal, this));
+        connect_application();
+        auto icon = load_window_icon();
+        m_notifier = std::make_unique<desktop_notifier>(
+            m_application ? g_application_get_dbus_connection(G_APPLICATION(m_application))
+                          : nullptr,
+            icon.get(), [this](const std::string& id, notification_action action) {
+                on_notification_action(id, action);
+            });
     }
 
     int run() {
@@ -119,10 +155,15 @@ class app {
             data_manager = gobject_ptr<WebKitWebsiteDataManager>::adopt(
                 webkit_website_data_manager_new(nullptr));
         }
-        m_context = gobject_ptr<WebKitWebContext>::adopt(
-            webkit_web_context_new_with_website_data_manager(data_manager.get()));
+        g_autoptr(WebKitMemoryPressureSettings) pressure = memory_pressure_settings();
+        m_context = gobject_ptr<WebKitWebContext>::adopt(WEBKIT_WEB_CONTEXT(
+            g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager.get(),
+                         "memory-pressure-settings", pressure, nullptr)));
         if (!m_context)
             throw std::runtime_error("the web engine could not be started");
+        // One document from a compiled-in table, never browsing: the
+        // engine's resource and page caches would only hold copies.
+        webkit_web_context_set_cache_model(m_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
         const std::string scheme{identity::ui_scheme};
         webkit_web_context_register_uri_scheme(m_context.get(), scheme.c_str(), on_scheme_request,
@@ -143,6 +184,18 @@ class app {
                      "enable-write-console-messages-to-stdout", m_automation ? TRUE : FALSE,
                      "javascript-can-access-clipboard", TRUE,
                      "enable-back-forward-navigation-gestures", FALSE, nullptr);
+        // Engine features the UI never uses (its one sound is an <audio>
+        // element); off, they load no code and hold no memory.
+        g_object_set(settings.get(), "enable-page-cache", FALSE, "enable-webgl", FALSE,
+                     "enable-webaudio", FALSE, "enable-media-stream", FALSE, "enable-webrtc", FALSE,
+                     "enable-mediasource", FALSE, "enable-encrypted-media", FALSE,
+                     "enable-media-capabilities", FALSE, "enable-dns-prefetching", FALSE,
+                     "enable-html5-database", FALSE, "enable-offline-web-application-cache", FALSE,
+                     nullptr);
+        // Flat boxes and text draw as fast on the CPU; a GL context would cost
+        // the web process tens of MiB (and a shader cache on disk).
+        g_object_set(settings.get(), "hardware-acceleration-policy",
+                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
         WebKitFeatureList* features = webkit_settings_get_all_features();
         for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
             WebKitFeature* feature = webkit_feature_list_get(features, i);
@@ -197,7 +250,9 @@ class app {
 
         connect_window();
         connect_view();
-        gtk_widget_show_all(GTK_WIDGET(window));
+        gtk_widget_show(GTK_WIDGET(view));
+        if (!m_start_hidden)
+            gtk_widget_show(GTK_WIDGET(window));
         gtk_widget_grab_focus(GTK_WIDGET(view));
     }
 
@@ -233,6 +288,52 @@ class app {
         webkit_web_view_load_uri(m_view.get(), start.c_str());
     }
 
+    // --- the desktop: other starts, session end, notifications ---------
+
+    void connect_application() {
+        if (!m_application)
+            return;
+        // A second start hands over here: plain starts show the window,
+        // --quit activates "quit".
+        g_signal_connect(m_application, "activate", G_CALLBACK(on_activate), this);
+        auto quit = gobject_ptr<GSimpleAction>::adopt(g_simple_action_new("quit", nullptr));
+        g_signal_connect(quit.get(), "activate", G_CALLBACK(on_quit_action), this);
+        g_action_map_add_action(G_ACTION_MAP(m_application), G_ACTION(quit.get()));
+        // Logout: close durably before the session ends our processes.
+        g_signal_connect(m_application, "query-end", G_CALLBACK(on_query_end), this);
+    }
+
+    void show_window() {
+        if (!m_window || m_closing)
+            return;
+        gtk_widget_show(GTK_WIDGET(m_window.get()));
+        gtk_window_present(m_window.get());
+    }
+
+    static void on_activate(GApplication*, gpointer data) {
+        guarded("activate", [&] { static_cast<app*>(data)->show_window(); });
+    }
+
+    static void on_quit_action(GSimpleAction*, GVariant*, gpointer data) {
+        guarded("quit", [&] { static_cast<app*>(data)->begin_close(); });
+    }
+
+    static void on_query_end(GtkApplication*, gpointer data) {
+        guarded("session end", [&] { static_cast<app*>(data)->begin_close(); });
+    }
+
+    void on_notification_action(const std::string& id, notification_action action) {
+        guarded("notification action", [&] {
+            if (action == notification_action::show)
+                show_window();
+            if (!m_view)
+                return;
+            const std::string script = action_event_script(id, action);
+            webkit_web_view_evaluate_javascript(m_view.get(), script.c_str(), -1, nullptr, nullptr,
+                                                nullptr, nullptr, nullptr);
+        });
+    }
+
     // --- closing --------------------------------------------------------
 
     // Closing unloads the page first, so the engine commits every storage
@@ -257,7 +358,15 @@ class app {
     }
 
     static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
-        guarded("close", [&] { static_cast<app*>(data)->begin_close(); });
+        guarded("close", [&] {
+            auto* self = static_cast<app*>(data);
+            // In background mode the page keeps running (and reminding)
+            // behind a hidden window; a new start or a notification shows it.
+            if (self->m_background_mode && !self->m_closing)
+                gtk_widget_hide(GTK_WIDGET(self->m_window.get()));
+            else
+                self->begin_close();
+        });
         return TRUE; // the window goes only after the page has been unloaded
     }
 
@@ -315,22 +424,63 @@ class app {
         return G_SOURCE_CONTINUE;
     }
 
+    static const char* termination_text(WebKitWebProcessTerminationReason reason) {
+        switch (reason) {
+        case WEBKIT_WEB_PROCESS_CRASHED:
+            return "crashed";
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+            return "exceeded its memory limit";
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+            return "was ended by the host";
+        default:
+            return "ended for an unknown reason";
+        }
+    }
+
     static void on_web_process_terminated(WebKitWebView* view,
                                           WebKitWebProcessTerminationReason reason, gpointer data) {
         auto* self = static_cast<app*>(data);
-        if (self->m_closing) {
-            self->finish_close();
-            return;
-        }
-        std::fprintf(stderr, "veskapp: the web process ended (%s); reloading the UI\n",
-                     reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "exceeded its memory");
-        webkit_web_view_reload(view);
+        guarded("web process", [&] {
+            if (self->m_closing) {
+                self->finish_close();
+                return;
+            }
+            if (self->m_crashes.record(crash_limit::clock::now())) {
+                std::fprintf(stderr, "veskapp: the web process %s; reloading the UI\n",
+                             termination_text(reason));
+                webkit_web_view_reload(view);
+                return;
+            }
+            std::fprintf(stderr,
+                         "veskapp: the web process %s, the third time within a minute; "
+                         "showing the error page\n",
+                         termination_text(reason));
+            const std::string html{crash_page_html};
+            const std::string start{identity::ui_start_address};
+            webkit_web_view_load_alternate_html(view, html.c_str(), start.c_str(), nullptr);
+        });
     }
 
     // --- app scheme -----------------------------------------------------
 
+    static void finish_with_error(WebKitURISchemeRequest* request, GIOErrorEnum code,
+                                  const char* message) {
+        g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, code, message);
+        webkit_uri_scheme_request_finish_error(request, error);
+    }
+
+    // Every request is finished, also when answering it fails: an unfinished
+    // one leaves the page's load or fetch waiting for ever.
     static void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
+        bool finished = false;
         guarded("app scheme", [&] {
+            const char* uri = webkit_uri_scheme_request_get_uri(request);
+            if (!uri || !is_ui_address(uri)) {
+                finished = true;
+                finish_with_error(request, G_IO_ERROR_PERMISSION_DENIED,
+                                  "the app scheme serves only its own host");
+                return;
+            }
             const char* path = webkit_uri_scheme_request_get_path(request);
             auto answer = assets::serve(assets::ui_asset_table(), path ? path : "/");
 
@@ -362,8 +512,11 @@ class app {
             soup_message_headers_append(headers, "Access-Control-Allow-Origin",
                                         answer.allow_origin.c_str());
             webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes it
+            finished = true;
             webkit_uri_scheme_request_finish_with_response(request, response.get());
         });
+        if (!finished)
+            finish_with_error(request, G_IO_ERROR_FAILED, "the request could not be answered");
     }
 
     // --- command bridge -------------------------------------------------
@@ -383,23 +536,97 @@ class app {
         return FALSE;
     }
 
+    std::optional<std::string> set_autostart(bool enabled) {
+        const char* config = g_get_user_config_dir();
+        const auto path = autostart_file_path(config ? config : "");
+        if (!path)
+            return "the user's config folder is unknown";
+        if (!enabled)
+            return remove_autostart_file(*path);
+        std::error_code error;
+        const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (error)
+            return "cannot find this program's file: " + error.message();
+        return write_autostart_file(*path, autostart_entry(executable.string()));
+    }
+
+    static bool autostart_enabled() {
+        const char* config = g_get_user_config_dir();
+        const auto path = autostart_file_path(config ? config : "");
+        return path && g_file_test(path->c_str(), G_FILE_TEST_EXISTS);
+    }
+
+    // The close runs after the call has been answered.
+    void quit_soon() {
+        if (m_quit_idle)
+            return;
+        m_quit_idle = g_idle_add(
+            [](gpointer data) {
+                auto* self = static_cast<app*>(data);
+                self->m_quit_idle = 0;
+                guarded("quit", [&] { self->begin_close(); });
+                return G_SOURCE_REMOVE;
+            },
+            this);
+    }
+
+    bridge::native_actions native_actions() {
+        bridge::native_actions actions;
+        actions.flash_taskbar = [this] { return flash_taskbar(); };
+        actions.notify_reminder = [this](const reminder_notice& notice,
+                                         std::function<void(bool)> done) {
+            m_notifier->notify(notice, std::move(done));
+        };
+        actions.set_background_mode = [this](bool enabled) { m_background_mode = enabled; };
+        actions.set_autostart = [this](bool enabled) { return set_autostart(enabled); };
+        actions.get_autostart = [] { return autostart_enabled(); };
+        actions.quit_app = [this] { quit_soon(); };
+        return actions;
+    }
+
+    // False when the value cannot be handed to the page.
+    static bool send_answer(WebKitScriptMessageReply* reply, JSCContext* context,
+                            const bridge::command_answer& answer) {
+        if (!answer.ok) {
+            webkit_script_message_reply_return_error_message(reply, answer.error.c_str());
+            return true;
+        }
+        const std::string json = answer.value.dump();
+        auto value = gobject_ptr<JSCValue>::adopt(jsc_value_new_from_json(context, json.c_str()));
+        if (!value)
+            return false;
+        webkit_script_message_reply_return_value(reply, value.get());
+        return true;
+    }
+
     static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
                                       WebKitScriptMessageReply* reply, gpointer data) {
         auto* self = static_cast<app*>(data);
+        // Every call is answered, also when running it fails: an unanswered
+        // one leaves the page's promise pending for ever.
+        bool replied = false;
         guarded("command bridge", [&] {
             const std::string text =
                 jsc_value_is_string(message) ? gtk::take_string(jsc_value_to_string(message)) : "";
-            const bridge::native_actions actions{[self] { return self->flash_taskbar(); }};
+            auto actions = self->native_actions();
+            // Commands that finish later answer through kept references.
+            std::shared_ptr<WebKitScriptMessageReply> kept(webkit_script_message_reply_ref(reply),
+                                                           webkit_script_message_reply_unref);
+            std::shared_ptr<JSCContext> context(
+                JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))), g_object_unref);
+            actions.answer_later = [kept, context](const bridge::command_answer& answer) {
+                bool sent = false;
+                guarded("command bridge",
+                        [&] { sent = send_answer(kept.get(), context.get(), answer); });
+                if (!sent)
+                    webkit_script_message_reply_return_error_message(kept.get(),
+                                                                     "The command failed");
+            };
             const auto answer = bridge::handle_message(text, actions);
-            if (!answer.ok) {
-                webkit_script_message_reply_return_error_message(reply, answer.error.c_str());
-                return;
-            }
-            const std::string json = answer.value.dump();
-            auto value = gobject_ptr<JSCValue>::adopt(
-                jsc_value_new_from_json(jsc_value_get_context(message), json.c_str()));
-            webkit_script_message_reply_return_value(reply, value.get());
+            replied = answer.deferred || send_answer(reply, jsc_value_get_context(message), answer);
         });
+        if (!replied)
+            webkit_script_message_reply_return_error_message(reply, "The command failed");
         return TRUE;
     }
 
@@ -407,38 +634,45 @@ class app {
 
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer data) {
+        if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+            type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+            return FALSE; // responses: the engine shows what it can, downloads the rest
         auto* self = static_cast<app*>(data);
-        switch (type) {
-        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
-        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
-            WebKitNavigationAction* action =
-                webkit_navigation_policy_decision_get_navigation_action(
-                    WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-            const char* uri =
-                webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-            const std::string target = uri ? uri : "";
-            switch (classify_navigation(target)) {
-            case navigation_verdict::allow:
-                if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-                    // The app has one window; a page of ours never opens another.
-                    webkit_policy_decision_ignore(decision);
-                } else {
-                    webkit_policy_decision_use(decision);
-                }
-                return TRUE;
-            case navigation_verdict::open_external:
+        bool decided = false;
+        guarded("navigation", [&] { decided = self->decide_navigation(decision, type); });
+        if (!decided)
+            webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+
+    bool decide_navigation(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        const std::string target = uri ? uri : "";
+        const navigation_origin origin{
+            .clicked_by_user = webkit_navigation_action_get_navigation_type(action) ==
+                                   WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                               webkit_navigation_action_is_user_gesture(action),
+            .host_closing = m_closing,
+        };
+        switch (classify_navigation(target, origin)) {
+        case navigation_verdict::allow:
+            if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+                // The app has one window; a page of ours never opens another.
                 webkit_policy_decision_ignore(decision);
-                self->open_externally(target);
-                return TRUE;
-            case navigation_verdict::deny:
-            default:
-                webkit_policy_decision_ignore(decision);
-                return TRUE;
+            } else {
+                webkit_policy_decision_use(decision);
             }
-        }
-        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+            return true;
+        case navigation_verdict::open_external:
+            webkit_policy_decision_ignore(decision);
+            open_externally(target);
+            return true;
+        case navigation_verdict::deny:
         default:
-            return FALSE; // the engine's default: show what it can, download the rest
+            webkit_policy_decision_ignore(decision);
+            return true;
         }
     }
 
@@ -519,26 +753,80 @@ class app {
 
     bool m_automation = false;
     bool m_report_first_paint = false;
+    bool m_start_hidden = false;
+    bool m_background_mode = false;
     bool m_closing = false;
     bool m_quitting = false;
+    GtkApplication* m_application = nullptr; // owned by run()
+    std::unique_ptr<desktop_notifier> m_notifier;
+    guint m_quit_idle = 0;
     gobject_ptr<WebKitWebContext> m_context;
     gobject_ptr<WebKitUserContentManager> m_content;
     gobject_ptr<WebKitWebView> m_view;
     gobject_ptr<GtkWindow> m_window;
     std::vector<guint> m_signal_sources;
     guint m_close_timeout = 0;
+    crash_limit m_crashes;
 };
 
 } // namespace
 
+namespace {
+
+int hand_over(GApplication* application, const run_options& options) {
+    if (options.quit)
+        g_action_group_activate_action(G_ACTION_GROUP(application), "quit", nullptr);
+    else if (!options.background) // a login start leaves a running copy as it is
+        g_application_activate(application);
+    if (GDBusConnection* bus = g_application_get_dbus_connection(application))
+        g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    return 0;
+}
+
+} // namespace
+
 int run(const run_options& options) {
+    {
+        // Applies to the network process; must come before any data manager.
+        g_autoptr(WebKitMemoryPressureSettings) pressure = memory_pressure_settings();
+        webkit_website_data_manager_set_memory_pressure_settings(pressure);
+    }
     if (!gtk_init_check(nullptr, nullptr))
         throw std::runtime_error("GTK could not be initialised (is a display available?)");
     g_set_prgname(std::string(identity::short_name).c_str());
     g_set_application_name(std::string(identity::product_name).c_str());
-    app application(options);
-    application.set_up();
-    return application.run();
+
+    // One copy per session: the first to own the application id on the
+    // session bus runs; later starts hand over to it and end.
+    const std::string id{identity::identifier};
+    auto application = gobject_ptr<GtkApplication>::adopt(
+        gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+    g_object_set(application.get(), "register-session", TRUE, nullptr);
+    GError* error = nullptr;
+    if (!g_application_register(G_APPLICATION(application.get()), nullptr, &error)) {
+        log_error("no session bus; another start will not find this one", error);
+        g_clear_error(&error);
+    } else if (g_application_get_is_remote(G_APPLICATION(application.get()))) {
+        return hand_over(G_APPLICATION(application.get()), options);
+    }
+    if (options.quit)
+        return 0; // nothing running to end
+
+    // One copy per data folder, also across sessions (the bus name above
+    // is per session): a second copy would overwrite the first one's data.
+    std::unique_ptr<instance_lock> lock;
+    if (const auto folder = data_folder_path(g_get_user_data_dir() ? g_get_user_data_dir() : "");
+        folder && g_mkdir_with_parents(folder->c_str(), 0700) == 0) {
+        lock = std::make_unique<instance_lock>(*folder + "/instance.lock");
+        if (lock->taken_by_another())
+            throw std::runtime_error(lock->error() + " (" + *folder + ")");
+        if (!lock->held())
+            std::fprintf(stderr, "veskapp: %s\n", lock->error().c_str());
+    }
+
+    app shell(options, application.get());
+    shell.set_up();
+    return shell.run();
 }
 
 } // namespace vesk::platform

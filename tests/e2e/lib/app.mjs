@@ -27,7 +27,10 @@ function freePort() {
   })
 }
 
-export async function waitFor(check, { timeout = 10000, interval = 100, message = 'condition' } = {}) {
+export async function waitFor(
+  check,
+  { timeout = 10000, interval = 100, message = 'condition' } = {},
+) {
   const end = Date.now() + timeout
   let last
   for (;;) {
@@ -57,9 +60,64 @@ export function makeHome() {
       XDG_CONFIG_HOME: join(home, 'config'),
       XDG_CACHE_HOME: join(home, 'cache'),
     },
-    // The web process may still be writing its caches while it exits.
-    dispose: () => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }),
+    /**
+     * Removes the home once no process started on it is left: the web and
+     * network processes may outlive the app while they write their caches.
+     */
+    dispose: async () => {
+      await endProcessesOf(home)
+      rmSync(home, { recursive: true, force: true })
+    },
   }
+}
+
+/**
+ * Pids of the live processes started with `HOME=<home>`: the driver, the app
+ * and every web, network or sandbox process under it, wherever they were
+ * re-parented to.
+ */
+export function processesOfHome(home) {
+  const pids = []
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue
+    try {
+      const environ = readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0')
+      if (environ.includes(`HOME=${home}`) && isAlive(Number(entry))) pids.push(Number(entry))
+    } catch {
+      // the process ended while we looked
+    }
+  }
+  return pids
+}
+
+function signal(pids, name) {
+  for (const pid of pids) {
+    try {
+      process.kill(pid, name)
+    } catch {
+      // it ended meanwhile
+    }
+  }
+}
+
+/**
+ * Ends every process of a home and returns once none is left. Those still
+ * running after a polite SIGTERM are killed; the wait is for the processes to
+ * be gone, however long a loaded machine takes to reap them.
+ */
+export async function endProcessesOf(home) {
+  if (processesOfHome(home).length === 0) return
+  signal(processesOfHome(home), 'SIGTERM')
+  const ended = await waitFor(() => processesOfHome(home).length === 0, {
+    timeout: 15000,
+    message: 'the processes of the run to end',
+  }).catch(() => false)
+  if (ended) return
+  signal(processesOfHome(home), 'SIGKILL')
+  await waitFor(() => processesOfHome(home).length === 0, {
+    timeout: 120000,
+    message: `killed processes of ${home} to be gone`,
+  })
 }
 
 function childPids(pid) {
@@ -166,8 +224,10 @@ export async function launchApp({ home = makeHome(), ownsHome = true } = {}) {
         timeout: 5000,
         message: 'the driver to stop',
       }).catch(() => driver.kill('SIGKILL'))
-      if (isAlive(appPid)) process.kill(appPid, 'SIGKILL')
-      if (ownsHome) home.dispose()
+      // The app and its web and network processes end with the driver's
+      // session; whatever is left is ended before the home may go.
+      await endProcessesOf(home.path)
+      if (ownsHome) await home.dispose()
     },
   }
   await app.ready()

@@ -85,15 +85,9 @@ export async function launchWithNotes(notes, query = "") {
   }
 }
 
-/** Stops the app; a cache file the engine writes while its folder goes is no failure. */
+/** Ends the app and removes its home once all its processes have ended. */
 export async function stopApp(app) {
-  try {
-    await app?.stop();
-  } catch (error) {
-    if (error.code !== "ENOTEMPTY") throw error;
-    await new Promise((done) => setTimeout(done, 500));
-    app.home.dispose();
-  }
+  await app?.stop();
 }
 
 export async function storedNotes(app) {

@@ -1,52 +1,14 @@
 // Helpers for the settings page tests: opening the page, the colour pickers'
 // reports, the native Save dialog of a download and the hidden file picker.
 import { execFileSync } from 'node:child_process'
-import { existsSync, readFileSync, readdirSync, rmSync } from 'node:fs'
+import { existsSync, readFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { setTimeout as sleep } from 'node:timers/promises'
-import { launchApp, makeHome, waitFor, x11 } from './app.mjs'
+import { launchApp, waitFor, x11 } from './app.mjs'
 
-/** Pids of the processes started with `HOME=<home>` (the app's web and network processes). */
-export function processesOfHome(home) {
-  const pids = []
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue
-    try {
-      const environ = readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0')
-      if (environ.includes(`HOME=${home}`)) pids.push(Number(entry))
-    } catch {
-      // the process ended while we looked
-    }
-  }
-  return pids
-}
-
-/**
- * Launches the app on a private home that `stop()` removes once every
- * process of the run has ended: the web process can outlive the app for a
- * moment while it writes its shader cache there.
- */
-export async function launchSettingsApp() {
-  const home = makeHome()
-  const app = await launchApp({ home, ownsHome: false })
-  const stop = app.stop
-  app.stop = async () => {
-    await stop()
-    await waitFor(() => processesOfHome(home.path).length === 0, {
-      timeout: 5000,
-      message: 'the processes of the run to end',
-    }).catch(() => {
-      for (const pid of processesOfHome(home.path)) {
-        try {
-          process.kill(pid, 'SIGKILL')
-        } catch {
-          // it ended meanwhile
-        }
-      }
-    })
-    rmSync(home.path, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 })
-  }
-  return app
+/** Launches the app on a private home that `stop()` removes once every process of the run has ended. */
+export function launchSettingsApp() {
+  return launchApp()
 }
 
 /**

@@ -77,19 +77,9 @@ export async function seed(app, entries, url = TODO_URL, css = '.todo-page') {
   await open(app, url, css)
 }
 
-/**
- * Ends the app. The web process may still be writing its cache folder while
- * the private home is removed; removing it once more then finishes the job.
- */
+/** Ends the app and removes its home once all its processes have ended. */
 export async function stopApp(app) {
-  if (!app) return
-  try {
-    await app.stop()
-  } catch (error) {
-    if (error.code !== 'ENOTEMPTY') throw error
-    await sleep(500)
-    app.home.dispose()
-  }
+  await app?.stop()
 }
 
 /** A real double click in the middle of an element (pointer actions). */

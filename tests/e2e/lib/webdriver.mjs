@@ -76,8 +76,31 @@ export class Session {
   minimize() {
     return this.cmd('POST', '/window/minimize', {})
   }
-  screenshot() {
-    return this.cmd('GET', '/screenshot')
+  /**
+   * The window as a base64 PNG. The engine draws on the CPU, and then its
+   * snapshot waits for the next paint, which a still page never makes: a
+   * near-invisible pixel in the corner keeps it painting meanwhile.
+   */
+  async screenshot() {
+    await this.execute(() => {
+      const mark = document.createElement('div')
+      mark.id = 'vesk-paint-mark'
+      mark.style.cssText =
+        'position:fixed;right:0;bottom:0;width:1px;height:1px;pointer-events:none;opacity:0'
+      document.documentElement.append(mark)
+      let n = 0
+      window.__veskPaintMark = setInterval(() => {
+        mark.style.opacity = n++ % 2 ? '0' : '0.01'
+      }, 50)
+    })
+    try {
+      return await this.cmd('GET', '/screenshot')
+    } finally {
+      await this.execute(() => {
+        clearInterval(window.__veskPaintMark)
+        document.getElementById('vesk-paint-mark')?.remove()
+      })
+    }
   }
   acceptAlert() {
     return this.cmd('POST', '/alert/accept', {})
