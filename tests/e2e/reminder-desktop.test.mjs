@@ -2,9 +2,12 @@
 // service of our own on the test session bus: a reminder posts one
 // notification with both actions; its default action shows that reminder's
 // popup, its snooze raises it again later (replacing the notification); with
-// background mode on, a closed window keeps reminding.
+// background mode on, a closed window keeps reminding; the settings group
+// 后台与启动 drives the host.
 import { test, describe, before, after } from 'node:test'
 import assert from 'node:assert/strict'
+import { existsSync } from 'node:fs'
+import { join } from 'node:path'
 import { launchApp, waitFor, windowOf, x11, isAlive } from './lib/app.mjs'
 import { startDesktopServices } from './lib/desktop.mjs'
 import {
@@ -139,6 +142,52 @@ describe('reminders reach the desktop', () => {
       assert.ok(state.plays.length >= 1, 'the alarm sounded')
       assert.equal(state.popups.length, 1)
       assert.ok(isAlive(app.pid))
+    } finally {
+      await stopApp(app)
+    }
+  })
+})
+
+describe('the settings group 后台与启动 drives the host', () => {
+  test('start at login writes and removes the entry; background mode keeps a closed window; 退出程序 quits', async () => {
+    const app = await launchApp()
+    try {
+      const { session } = app
+      const entry = join(app.home.env.XDG_CONFIG_HOME, 'autostart', 'com.tarnel.vesk.desktop')
+      const settingsPage = () => open(app, 'vesk://localhost/system-settings', '.settings-page')
+      const box = async (field) => {
+        const element = await session.find(`[data-field="${field}"]`)
+        await waitFor(async () => !(await element.property('disabled')), {
+          message: `${field} to be ready`,
+        })
+        return element
+      }
+      await settingsPage()
+
+      // Start at login: the switch tells what the host finds, at every page open.
+      assert.equal(await (await box('autostart')).property('checked'), false)
+      await (await box('autostart')).click()
+      await waitFor(() => existsSync(entry), { message: 'the autostart entry' })
+      await settingsPage()
+      assert.equal(await (await box('autostart')).property('checked'), true)
+      await (await box('autostart')).click()
+      await waitFor(() => !existsSync(entry), { message: 'the entry to go' })
+
+      // Background mode on: closing the window hides it and the page goes on.
+      await (await box('backgroundMode')).click()
+      await waitFor(
+        async () => JSON.parse(await app.storage('systemSettings')).backgroundMode === true,
+        { message: 'the setting saved' },
+      )
+      x11('close', await app.window())
+      await waitFor(() => visibleWindow(app.pid) === null, { message: 'the window to hide' })
+      assert.ok(isAlive(app.pid))
+
+      // 退出程序 (pressed in the hidden page) ends it for real.
+      await session.execute(() => {
+        ;[...document.querySelectorAll('button')].find((b) => b.textContent === '退出程序').click()
+      })
+      await waitFor(() => !isAlive(app.pid), { timeout: 20000, message: 'the app to quit' })
     } finally {
       await stopApp(app)
     }

@@ -291,13 +291,13 @@ describe('background and start-up', () => {
       'the host refuses with a text',
       () => Promise.reject('无法写入自启动文件'),
       false,
-      '设置登录时自动启动失败：无法写入自启动文件',
+      '无法更改登录时自动启动，请稍后再试',
     ],
     [
       'the host answers false',
       () => Promise.resolve(false),
       false,
-      '设置登录时自动启动失败：未能完成设置',
+      '无法更改登录时自动启动，请稍后再试',
     ],
   ])('switching it on when %s', async (_, set, checked, toastText) => {
     const calls = answers(() => Promise.resolve(false), set)

@@ -4,6 +4,8 @@
 import { onMounted, ref } from 'vue'
 import { readAutostart, setAutostart } from './desktopIntegration'
 
+export const AUTOSTART_FAILED = '无法更改登录时自动启动，请稍后再试'
+
 export function useAutostart(onFailure: (message: string) => void) {
   const enabled = ref(false)
   // Nothing to change until the host has said how it is, nor while it writes.
@@ -22,9 +24,11 @@ export function useAutostart(onFailure: (message: string) => void) {
       await setAutostart(wanted)
       enabled.value = wanted
     } catch (error) {
-      // The switch goes back to what is really set.
+      // The switch goes back to what is really set. The host's reason is a
+      // diagnostic (English, with paths): it goes to the console.
       box.checked = enabled.value
-      onFailure(`设置登录时自动启动失败：${(error as Error).message}`)
+      console.error('Failed to set autostart:', (error as Error).message)
+      onFailure(AUTOSTART_FAILED)
     } finally {
       busy.value = false
     }
