@@ -8,6 +8,8 @@ import { execFileSync } from 'node:child_process'
 import { launchApp, waitFor, windowOf, x11 } from './lib/app.mjs'
 import {
   createCard,
+  dueAhead as dueAheadBy,
+  pressPopupButton,
   reminderState,
   screenshot,
   seed,
@@ -19,19 +21,12 @@ import {
 
 const LEAD_S = 5
 // Far enough ahead that creating the card through the dialog ends before
-// the reminder's window opens.
-const DUE_IN_MS = 15000
+// the reminder's moment, even on a busy machine (a card made later than
+// that is reminded at once, which this test does not look at).
+const DUE_IN_MS = 25000
 
-/** A due instant about 15 s ahead on the page's clock, whole seconds. */
-const dueAhead = (session) =>
-  session.execute((ahead) => {
-    const due = new Date(Date.now() + ahead)
-    due.setMilliseconds(0)
-    const p = (n) => String(n).padStart(2, '0')
-    const date = `${due.getFullYear()}-${p(due.getMonth() + 1)}-${p(due.getDate())}`
-    const time = `${p(due.getHours())}:${p(due.getMinutes())}:${p(due.getSeconds())}`
-    return { ms: due.getTime(), field: `${date}T${time}`, stored: `${date} ${time}` }
-  }, DUE_IN_MS)
+/** A due instant about 25 s ahead on the page's clock, whole seconds. */
+const dueAhead = (session) => dueAheadBy(session, DUE_IN_MS)
 
 /**
  * Creates the card, hides the window with `hide`, and checks the reminder
@@ -102,14 +97,11 @@ async function roadOfOneReminder({ title, hide, hidden, show }) {
     )
     assert.deepEqual([later.paused, later.error], [false, null])
 
-    // Back in front, the user closes the popup while the window is still open.
+    // Back in front, the user closes the popup while the reminder still matches.
     await show(app, windowId)
     await waitFor(() => x11('urgent', windowId) === '0', { message: 'the hint to clear' })
     await screenshot(session, `/tmp/todo-e2e-reminder-${title}.png`)
-    await (await session.find('.reminder-modal__ok')).click()
-    await waitFor(async () => !(await reminderState(session)).modalShown, {
-      message: 'the popup to close',
-    })
+    await pressPopupButton(session, '.reminder-modal__ok')
 
     // No second reminder, up to the due time: neither a second popup nor a
     // second pair of plays.

@@ -33,7 +33,7 @@ const DEFAULT_SETTINGS_TEXT =
   '"navbarBackgroundColor":"#aa80c6","timelineHeaderBackgroundColor":"#6bc0f5",' +
   '"todoListHeaderBackgroundColor":"#6bc0f5","reminderTimes":[{"time":3600,"enabled":true}],' +
   '"clockBackground":"linear-gradient(135deg, #ff6b6b, #a866ee, #5b7fff, #33d9b2)",' +
-  '"syncFirstTaskWithTitle":true}'
+  '"syncFirstTaskWithTitle":true,"muteFinishedTodos":true,"backgroundMode":false}'
 
 const EMPTY_ALL_DATA = `{
   "systemSettings": {
@@ -50,7 +50,9 @@ const EMPTY_ALL_DATA = `{
       }
     ],
     "clockBackground": "linear-gradient(135deg, #ff6b6b, #a866ee, #5b7fff, #33d9b2)",
-    "syncFirstTaskWithTitle": true
+    "syncFirstTaskWithTitle": true,
+    "muteFinishedTodos": true,
+    "backgroundMode": false
   },
   "todoList": [],
   "notes": []
@@ -186,6 +188,8 @@ describe('settings take effect', () => {
       ],
       clockBackground: 'linear-gradient(135deg, #2193b0, #6dd5ed)',
       syncFirstTaskWithTitle: false,
+      muteFinishedTodos: true,
+      backgroundMode: false,
     }
     assert.equal(await app.storage('systemSettings'), JSON.stringify(expected))
 

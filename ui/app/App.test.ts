@@ -174,14 +174,28 @@ describe('reminder popup state', () => {
 
   it('each event fills and opens it; a later event replaces the texts; close keeps them', async () => {
     await startApp('/')
-    expect(popup()).toEqual({ visible: false, title: '', desc: '', soundSrc: '' })
+    expect(popup()).toEqual({
+      visible: false,
+      title: '',
+      desc: '',
+      soundSrc: '',
+      id: '',
+      silent: false,
+    })
 
-    remind({ title: '开会', desc: '还有1小时0分钟0秒到期', soundSrc: '/sounds/dingdong.wav' })
+    remind({
+      title: '开会',
+      desc: '还有1小时0分钟0秒到期',
+      soundSrc: '/sounds/dingdong.wav',
+      id: '1@2025-04-30 10:00:00-3600',
+    })
     expect(popup()).toEqual({
       visible: true,
       title: '开会',
       desc: '还有1小时0分钟0秒到期',
       soundSrc: '/sounds/dingdong.wav',
+      id: '1@2025-04-30 10:00:00-3600',
+      silent: false,
     })
 
     remind({ title: '交报告', desc: '还有5分钟0秒到期' })
@@ -196,7 +210,60 @@ describe('reminder popup state', () => {
     const state = popup()
     wrapper.unmount()
     remind({ title: 'x' })
+    window.dispatchEvent(
+      new CustomEvent('reminder-notification-action', { detail: { id: ID, action: 'show' } }),
+    )
     expect(state.visible).toBe(false)
+  })
+
+  // A reminder raised before this page was loaded: its log entry and its card.
+  const ID = '1@2030-04-30 10:00:00-3600'
+  const STORED = {
+    todoList: JSON.stringify([
+      { id: '1', title: '开会', datetime: '2030-04-30 10:00:00', type: 'normal', tasks: [] },
+    ]),
+    reminderLog: JSON.stringify([
+      { id: ID, cardId: '1', due: new Date(2030, 3, 30, 10).getTime(), lead: 3600, raisedAt: 0 },
+    ]),
+  }
+
+  function act(action: string, id = ID): void {
+    window.dispatchEvent(
+      new CustomEvent('reminder-notification-action', { detail: { id, action } }),
+    )
+  }
+
+  function snoozedIds(): string[] {
+    return JSON.parse(storage.getItem('reminderSnoozes') ?? '[]').map((s: { id: string }) => s.id)
+  }
+
+  it('稍后提醒 snoozes the reminder shown and closes the popup', async () => {
+    await startApp('/', STORED)
+    remind({ title: '开会', desc: '还有1小时0分钟0秒到期', id: ID })
+    await nextTick()
+    await wrapper.find('.reminder-modal__snooze').trigger('click')
+    expect(popup().visible).toBe(false)
+    expect(snoozedIds()).toEqual([ID])
+  })
+
+  it("the notification's snooze snoozes it and closes the popup only when it shows that reminder", async () => {
+    await startApp('/', STORED)
+    remind({ title: '别的', desc: '…', id: 'other' })
+    act('snooze')
+    expect(snoozedIds()).toEqual([ID])
+    expect(popup().visible).toBe(true)
+    remind({ title: '开会', desc: '…', id: ID })
+    act('snooze')
+    expect(popup().visible).toBe(false)
+  })
+
+  it("the notification's show brings the popup back quietly, as the reminder reads now", async () => {
+    await startApp('/', STORED)
+    act('show')
+    expect(popup()).toMatchObject({ visible: true, title: '开会', id: ID, silent: true })
+    expect(popup().desc).toMatch(/^还有.+到期$/)
+    act('show', 'unknown')
+    expect(popup().id).toBe(ID)
   })
 })
 

@@ -8,8 +8,12 @@ import { loadAppStore } from '../store/AppStore'
 import App from './App.vue'
 import { createAppRouter } from './router'
 import { ALARM_SOUND_SRC, AudioManager, TodoReminderChecker } from '../todo/reminders'
+import { syncBackgroundMode } from '../settings/desktopIntegration'
 
 loadAppStore()
+
+// The host learns whether closing the window keeps the program running.
+syncBackgroundMode()
 
 // The sound player, then the reminder checker, whose creation preloads the
 // alarm sound.

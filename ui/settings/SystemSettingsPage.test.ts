@@ -29,6 +29,8 @@ async function openPage(stored: Record<string, string> = {}, settings?: Partial<
   })
   const { default: SystemSettingsPage } = await import('./SystemSettingsPage.vue')
   page = mount(SystemSettingsPage, { attachTo: document.body })
+  // The autostart switch waits for the host's answer.
+  await flushPromises()
   return page
 }
 
@@ -76,6 +78,7 @@ describe('layout', () => {
       '界面主题设置',
       '功能自定义',
       '提醒设置',
+      '后台与启动',
       '数据导入导出',
       '键盘快捷键',
     ])
@@ -156,6 +159,16 @@ describe('each change is one save of the whole record', () => {
       { syncFirstTaskWithTitle: false },
     ],
     [
+      'the finished-cards switch',
+      () => page.find('[data-field="muteFinishedTodos"]').setValue(false),
+      { muteFinishedTodos: false },
+    ],
+    [
+      'the background switch',
+      () => page.find('[data-field="backgroundMode"]').setValue(true),
+      { backgroundMode: true },
+    ],
+    [
       'a colour reported by the navbar picker',
       () => page.find('[data-field="navbarBackgroundColor"]').setValue('#00ff7f'),
       { navbarBackgroundColor: '#00ff7f' },
@@ -234,6 +247,84 @@ describe('each change is one save of the whole record', () => {
     await field.trigger('input')
     expect(updates.map((u) => u.siteName)).toEqual(['便'])
     expect(saved().siteName).toBe('便')
+  })
+})
+
+describe('background and start-up', () => {
+  type Answer = () => Promise<unknown>
+  const answers = (get: Answer, set: Answer = () => Promise.resolve(true)) => {
+    const calls: [string, unknown][] = []
+    window.veskBridge = {
+      invoke: (cmd: string, args?: unknown) => {
+        calls.push([cmd, args])
+        if (cmd === 'get_autostart') return get()
+        if (cmd === 'set_autostart') return set()
+        return Promise.resolve(null)
+      },
+    }
+    return calls
+  }
+  afterEach(() => {
+    delete window.veskBridge
+  })
+
+  const autostartBox = () => input(page.find('[data-field="autostart"]'))
+
+  it('shows the switches off by default, 任务全部完成的待办不再提醒 on', async () => {
+    answers(() => Promise.resolve(false))
+    await openPage()
+    expect(page.text()).toContain('关闭窗口后在后台继续提醒')
+    expect(page.text()).toContain('登录时自动启动')
+    expect(page.text()).toContain('任务全部完成的待办不再提醒')
+    expect(input(page.find('[data-field="backgroundMode"]')).checked).toBe(false)
+    expect(input(page.find('[data-field="muteFinishedTodos"]')).checked).toBe(true)
+    expect([autostartBox().checked, autostartBox().disabled]).toEqual([false, false])
+  })
+
+  it.each<[string, Answer, boolean]>([
+    ['on', () => Promise.resolve(true), true],
+    ['off', () => Promise.resolve(false), false],
+    ['unknown (no host)', () => Promise.reject('command bridge unavailable'), false],
+  ])('the login switch tells what the host says at page open: %s', async (_, get, checked) => {
+    answers(get)
+    await openPage()
+    expect([autostartBox().checked, autostartBox().disabled]).toEqual([checked, false])
+  })
+
+  it.each<[string, Answer, boolean, string | null]>([
+    ['the host sets it', () => Promise.resolve(true), true, null],
+    [
+      'the host refuses with a text',
+      () => Promise.reject('无法写入自启动文件'),
+      false,
+      '无法更改登录时自动启动，请稍后再试',
+    ],
+    [
+      'the host answers false',
+      () => Promise.resolve(false),
+      false,
+      '无法更改登录时自动启动，请稍后再试',
+    ],
+  ])('switching it on when %s', async (_, set, checked, toastText) => {
+    const calls = answers(() => Promise.resolve(false), set)
+    await openPage()
+    await page.find('[data-field="autostart"]').setValue(true)
+    await flushPromises()
+    expect(calls.filter(([cmd]) => cmd === 'set_autostart')).toEqual([
+      ['set_autostart', { enabled: true }],
+    ])
+    expect(autostartBox().checked).toBe(checked)
+    expect(page.find('.toast__message').exists() ? page.find('.toast__message').text() : null).toBe(
+      toastText,
+    )
+    expect(updates).toEqual([])
+  })
+
+  it('退出程序 asks the host to quit', async () => {
+    const calls = answers(() => Promise.resolve(false))
+    await openPage()
+    await button('退出程序').trigger('click')
+    expect(calls.map(([cmd]) => cmd)).toContain('quit_app')
   })
 })
 

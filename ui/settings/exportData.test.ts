@@ -79,7 +79,9 @@ const ALL_DATA = `{
       }
     ],
     "clockBackground": "linear-gradient(135deg, #ff6b6b, #a866ee, #5b7fff, #33d9b2)",
-    "syncFirstTaskWithTitle": true
+    "syncFirstTaskWithTitle": true,
+    "muteFinishedTodos": true,
+    "backgroundMode": false
   },
   "todoList": [
     {

@@ -16,6 +16,8 @@ export function sampleAllData() {
       ],
       clockBackground: 'linear-gradient(135deg, #8e2de2, #4a00e0)',
       syncFirstTaskWithTitle: false,
+      muteFinishedTodos: false,
+      backgroundMode: true,
     },
     todoList: [
       {
@@ -85,6 +87,8 @@ export function storedBefore(): Record<'systemSettings' | 'todoList' | 'notes' |
       reminderTimes: [{ time: 3600, enabled: true }],
       clockBackground: 'linear-gradient(135deg, #ff6b6b, #a866ee, #5b7fff, #33d9b2)',
       syncFirstTaskWithTitle: true,
+      muteFinishedTodos: true,
+      backgroundMode: false,
     }),
     todoList: JSON.stringify([
       {

@@ -15,6 +15,8 @@ const DEFAULTS: SystemSettings = {
   reminderTimes: [{ time: 3600, enabled: true }],
   clockBackground: 'linear-gradient(135deg, #ff6b6b, #a866ee, #5b7fff, #33d9b2)',
   syncFirstTaskWithTitle: true,
+  muteFinishedTodos: true,
+  backgroundMode: false,
 }
 
 const T0 = 1_717_000_000_000

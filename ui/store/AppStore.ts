@@ -19,6 +19,8 @@ const DEFAULT_SETTINGS: Readonly<SystemSettings> = deepFreeze({
   reminderTimes: [{ time: 3600, enabled: true }],
   clockBackground: 'linear-gradient(135deg, #ff6b6b, #a866ee, #5b7fff, #33d9b2)',
   syncFirstTaskWithTitle: true,
+  muteFinishedTodos: true,
+  backgroundMode: false,
 })
 
 export interface AppState {

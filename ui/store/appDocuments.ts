@@ -18,6 +18,8 @@ const KNOWN_FIELDS: Readonly<Record<keyof SystemSettings, true>> = {
   reminderTimes: true,
   clockBackground: true,
   syncFirstTaskWithTitle: true,
+  muteFinishedTodos: true,
+  backgroundMode: true,
 }
 const SETTINGS_FIELDS = Object.keys(KNOWN_FIELDS) as (keyof SystemSettings)[]
 

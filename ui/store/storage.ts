@@ -6,7 +6,8 @@
 
 import { showNotice } from '../shared/notices'
 
-export type StorageKey = 'systemSettings' | 'notes' | 'todoList' | 'plans'
+export type StorageKey =
+  'systemSettings' | 'notes' | 'todoList' | 'plans' | 'reminderLog' | 'reminderSnoozes'
 
 export type StoredRead =
   { kind: 'absent' } | { kind: 'ok'; value: unknown } | { kind: 'unreadable'; error: unknown }
@@ -19,6 +20,8 @@ const KEY_LABELS: Readonly<Record<StorageKey, string>> = {
   notes: '笔记',
   todoList: '待办',
   plans: '计划',
+  reminderLog: '提醒记录',
+  reminderSnoozes: '稍后提醒',
 }
 
 // Long enough to read a sentence that asks the user to act.

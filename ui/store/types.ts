@@ -18,6 +18,10 @@ export interface SystemSettings {
   reminderTimes: ReminderTime[]
   clockBackground: string
   syncFirstTaskWithTitle: boolean
+  /** A card whose every task is ticked off raises no reminder (a card without tasks still does). */
+  muteFinishedTodos: boolean
+  /** Closing the window hides it and reminders go on; off, closing ends the program. */
+  backgroundMode: boolean
 }
 
 export interface Note {

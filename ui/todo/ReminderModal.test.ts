@@ -75,14 +75,33 @@ describe('ReminderModal', () => {
     expect(wrapper.find('b').exists()).toBe(false)
   })
 
-  it.each([['.reminder-modal__close'], ['.reminder-modal__ok']])(
-    '%s raises close',
-    async (selector) => {
-      const wrapper = mount(ReminderModal, { props: { ...props, visible: true } })
-      await wrapper.find(selector).trigger('click')
-      expect(wrapper.emitted('close')).toEqual([[]])
-    },
-  )
+  it.each([
+    ['.reminder-modal__close', 'close'],
+    ['.reminder-modal__ok', 'close'],
+    ['.reminder-modal__snooze', 'snooze'],
+  ])('%s raises %s only', async (selector, event) => {
+    const wrapper = mount(ReminderModal, { props: { ...props, visible: true } })
+    await wrapper.find(selector).trigger('click')
+    expect(wrapper.emitted()).toMatchObject({ [event]: [[]] })
+    expect(
+      Object.keys(wrapper.emitted()).filter((name) => ['close', 'snooze'].includes(name)),
+    ).toEqual([event])
+  })
+
+  it('offers 稍后提醒 before 我知道了', () => {
+    const wrapper = mount(ReminderModal, { props: { ...props, visible: true } })
+    const buttons = wrapper
+      .findAll('.reminder-modal__footer button')
+      .map((b) => b.element.textContent)
+    expect(buttons).toEqual([' 稍后提醒 ', ' 我知道了 '])
+  })
+
+  it('stays quiet when shown again on request', async () => {
+    const wrapper = mount(ReminderModal, { props: { ...props, visible: false, silent: true } })
+    await wrapper.setProps({ visible: true })
+    mount(ReminderModal, { props: { ...props, visible: true, silent: true } })
+    expect(playAudio).not.toHaveBeenCalled()
+  })
 
   it('ignores a click beside the box', async () => {
     const wrapper = mount(ReminderModal, { props: { ...props, visible: true } })

@@ -136,6 +136,36 @@ describe('TodoCard date', () => {
     },
   )
 
+  // Stored times without leading zeros come from older or hand-made data; the
+  // fields accept only padded values and would open empty, saving an empty time.
+  it.each([
+    [{ type: 'day', datetime: '9:05' }, '.todo-card__time-input', { datetime: '09:05:00' }],
+    [
+      { type: 'week', datetime: '9:05:07', dayOfWeek: 2 },
+      '.todo-card__time-input',
+      { datetime: '09:05:07', dayOfWeek: 2 },
+    ],
+    [
+      { type: 'month', datetime: '7:30', dayOfMonth: 9 },
+      '.todo-card__time-input',
+      { datetime: '07:30:00', dayOfMonth: 9 },
+    ],
+    [
+      { type: 'normal', datetime: '2025-5-4 9:05' },
+      '.todo-card__date-input',
+      { datetime: '2025-05-04 09:05:00' },
+    ],
+  ] as [Partial<TodoRecord>, string, TodoPatch][])(
+    'keeps the time of %j when opened and confirmed',
+    async (extra, field, patch) => {
+      const { wrapper, patches } = mountCard(record(extra))
+      await wrapper.find('.todo-card__date').trigger('click')
+      expect((wrapper.find(field).element as HTMLInputElement).value).not.toBe('')
+      await wrapper.find('.todo-card__date-confirm').trigger('click')
+      expect(patches).toEqual([patch])
+    },
+  )
+
   it('lists the days of the month as 1号 … 31号', async () => {
     const { wrapper } = mountCard(record({ type: 'month', datetime: '09:30:00', dayOfMonth: 2 }))
     await wrapper.find('.todo-card__date').trigger('click')

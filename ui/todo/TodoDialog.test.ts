@@ -3,6 +3,7 @@ import { mount, type VueWrapper } from '@vue/test-utils'
 import { nextTick } from 'vue'
 import { AppStore } from '../store/AppStore'
 import TodoDialog from './TodoDialog.vue'
+import { initialDialogForm, validateDialogForm } from './dialogForm'
 import type { TodoDraft } from './types'
 
 // Sunday 4 May 2025, 09:08:07 local time.
@@ -91,6 +92,36 @@ describe('TodoDialog', () => {
     expect(toastText()).toBe('第1项任务内容不能为空')
   })
 
+  it.each([
+    ['empty', ''],
+    ['0', '0'],
+    ['32', '32'],
+    ['-3', '-3'],
+    ['0.5', '0.5'],
+    ['not a number', 'abc'],
+  ])('refuses a monthly card whose day is %s', async (_, day) => {
+    await wrapper.find('.todo-dialog__title-input').setValue('交房租')
+    await chooseType(wrapper, 'month')
+    await wrapper.find('.todo-dialog__day-input').setValue(day)
+    await wrapper.find('.todo-dialog__confirm').trigger('click')
+    expect(wrapper.emitted('confirm')).toBeUndefined()
+    expect(toastText()).toBe('请输入每月待办的日期（1-31号）')
+  })
+
+  it.each([
+    ['week', { weekday: '' }, '请选择每周待办的星期'],
+    ['week', { weekday: '7' }, '请选择每周待办的星期'],
+    ['week', { weekday: '0' }, null],
+    ['month', { day: '1' }, null],
+    ['month', { day: 31 }, null],
+    // A day is only asked of monthly cards.
+    ['normal', { day: '', weekday: '' }, null],
+  ] as const)('a %s card with %j → %s', (type, fields, complaint) => {
+    const form = { ...initialDialogForm(OPENED), title: '例行', type, ...fields }
+    form.tasks[0].content = '例行'
+    expect(validateDialogForm(form)).toBe(complaint)
+  })
+
   it('overwrites an edited first task on the next title change when mirroring is on', async () => {
     await wrapper.find('.todo-dialog__title-input').setValue('买')
     await wrapper.find('.todo-dialog__task-input').setValue('买牛奶')
@@ -122,7 +153,6 @@ describe('TodoDialog', () => {
     ['month', {}, { datetime: '09:08:07', type: 'month', dayOfMonth: 4 }],
     ['month', { day: '31' }, { datetime: '09:08:07', type: 'month', dayOfMonth: 31 }],
     ['month', { day: '12.7' }, { datetime: '09:08:07', type: 'month', dayOfMonth: 12 }],
-    ['month', { day: '' }, { datetime: '09:08:07', type: 'month', dayOfMonth: null }],
   ])(
     'submits a "%s" card %j',
     async (type, fields: { weekday?: string; day?: string; time?: string }, expected) => {

@@ -47,6 +47,7 @@ describe('TodoReminderChecker', () => {
     vi.useFakeTimers()
     localStorage.clear()
     AppStore.state.systemSettings.reminderTimes = [{ time: 3600, enabled: true }]
+    AppStore.state.systemSettings.muteFinishedTodos = true
     raised = []
     steps = []
     window.addEventListener('show-reminder', onReminder)
@@ -56,9 +57,9 @@ describe('TodoReminderChecker', () => {
       steps.push('sound')
       return Promise.resolve()
     })
-    bridge = vi.fn((_cmd: string, _args?: unknown, _options?: unknown) => {
-      steps.push('flash')
-      return Promise.resolve(null)
+    bridge = vi.fn((cmd: string, _args?: unknown, _options?: unknown) => {
+      steps.push(cmd === 'flash_taskbar' ? 'flash' : cmd)
+      return Promise.resolve(cmd === 'notify_reminder' ? true : null)
     })
     window.veskBridge = { invoke: bridge }
     vi.spyOn(console, 'error').mockImplementation(() => undefined)
@@ -94,7 +95,7 @@ describe('TodoReminderChecker', () => {
     expect(console.error).not.toHaveBeenCalled()
   })
 
-  it('raises a one-hour reminder once, 2 to 3 seconds early: sound, flash, then event', () => {
+  it('raises a one-hour reminder once, 2 to 3 seconds early: sound, flash, notification, event', () => {
     store([card('1', 'normal', '2025-04-30 10:00:00')])
     runFrom(new Date(2025, 3, 30, 8, 59, 50, 400), 30)
     expect(raised).toEqual([
@@ -102,23 +103,37 @@ describe('TodoReminderChecker', () => {
         title: '卡片1',
         desc: '还有1小时0分钟0秒到期',
         soundSrc: '/sounds/dingdong.wav',
+        id: '1@2025-04-30 10:00:00-3600',
         at: '08:59:57',
       },
     ])
-    expect(steps).toEqual(['sound', 'flash', 'event'])
+    expect(steps).toEqual(['sound', 'flash', 'notify_reminder', 'event'])
     expect(playAudio).toHaveBeenCalledWith('/sounds/dingdong.wav')
     expect(bridge).toHaveBeenCalledWith('flash_taskbar', {}, undefined)
+    expect(bridge).toHaveBeenCalledWith(
+      'notify_reminder',
+      {
+        id: '1@2025-04-30 10:00:00-3600',
+        title: '待办事项提醒',
+        body: '卡片1\n还有1小时0分钟0秒到期',
+      },
+      undefined,
+    )
   })
 
   it('raises two cards of one tick in stored order', () => {
     store([card('b', 'normal', '2025-04-30 10:00:01'), card('a', 'day', '10:00:00')])
     runFrom(new Date(2025, 3, 30, 8, 59, 58, 500), 1)
     expect(raised.map((r) => r.title)).toEqual(['卡片b', '卡片a'])
-    expect(steps).toEqual(['sound', 'flash', 'event', 'sound', 'flash', 'event'])
+    expect(steps).toEqual([
+      ...['sound', 'flash', 'notify_reminder', 'event'],
+      ...['sound', 'flash', 'notify_reminder', 'event'],
+    ])
   })
 
   it('reads the lead times afresh at every tick', () => {
     store([card('1', 'normal', '2025-04-30 10:00:00')])
+    AppStore.state.systemSettings.reminderTimes = [{ time: 60, enabled: true }]
     runFrom(new Date(2025, 3, 30, 9, 49, 55), 2)
     expect(raised).toEqual([])
     AppStore.state.systemSettings.reminderTimes = [
@@ -198,12 +213,12 @@ describe('TodoReminderChecker', () => {
     expect(raised.map((r) => r.at)).toEqual(['23:29:57'])
   })
 
-  it('raises the same reminder again after resetCheckedTodos while its window is open', () => {
+  it('does not raise a reminder again after resetCheckedTodos (the todo page saving)', () => {
     store([card('1', 'normal', '2025-04-30 10:00:00')])
     runFrom(new Date(2025, 3, 30, 8, 59, 58), 1)
     checker.resetCheckedTodos()
-    vi.advanceTimersByTime(1000)
-    expect(raised).toHaveLength(2)
+    vi.advanceTimersByTime(3000)
+    expect(raised).toHaveLength(1)
   })
 
   it('keeps one timer however often it is started, and stops', () => {
@@ -219,5 +234,230 @@ describe('TodoReminderChecker', () => {
     checker.resetCheckedTodos()
     vi.advanceTimersByTime(5000)
     expect(raised).toHaveLength(1)
+  })
+
+  /** A fresh checker over the same storage, as after a reload or a restart. */
+  function reload(): void {
+    checker.stopChecking()
+    checker = new TodoReminderChecker()
+    checker.startChecking()
+  }
+
+  describe('never missed, never twice', () => {
+    it('catches up a card made inside its lead window at the first tick, with the time left', () => {
+      vi.setSystemTime(new Date(2025, 3, 30, 9, 30, 0))
+      checker.startChecking()
+      store([card('1', 'normal', '2025-04-30 10:00:00')])
+      vi.advanceTimersByTime(5000)
+      expect(raised.map((r) => [r.at, r.desc])).toEqual([['09:30:01', '还有29分钟59秒到期']])
+    })
+
+    it.each([
+      ['a reload', () => reload()],
+      ['the todo page saving', () => checker.resetCheckedTodos()],
+      [
+        'a title edit',
+        () => store([card('1', 'normal', '2025-04-30 10:00:00', { title: '改过的标题' })]),
+      ],
+      [
+        'a reload after the log was damaged by hand',
+        () => {
+          localStorage.setItem('reminderLog', '[{"id":')
+          reload()
+          // The damaged log forgets; the next raise writes a readable one again.
+        },
+      ],
+    ])('raises one occurrence once across %s', (what, between) => {
+      store([card('1', 'normal', '2025-04-30 10:00:00')])
+      runFrom(new Date(2025, 3, 30, 9, 0, 0), 2)
+      expect(raised).toHaveLength(1)
+      between()
+      vi.advanceTimersByTime(5000)
+      const expected = what.startsWith('a reload after the log was damaged') ? 2 : 1
+      expect(raised).toHaveLength(expected)
+    })
+
+    it('raises again for a card moved to a new time, and a new day of a daily card', () => {
+      store([card('1', 'normal', '2025-04-30 10:00:00'), card('d', 'day', '10:00:00')])
+      runFrom(new Date(2025, 3, 30, 9, 0, 0), 2)
+      store([card('1', 'normal', '2025-04-30 09:50:00'), card('d', 'day', '10:00:00')])
+      vi.advanceTimersByTime(2000)
+      vi.setSystemTime(new Date(2025, 4, 1, 9, 0, 0))
+      reload()
+      vi.advanceTimersByTime(2000)
+      expect(raised.map((r) => r.id)).toEqual([
+        '1@2025-04-30 10:00:00-3600',
+        'd@2025-04-30 10:00:00-3600',
+        '1@2025-04-30 09:50:00-3600',
+        'd@2025-05-01 10:00:00-3600',
+      ])
+    })
+
+    it('logs a reminder before raising it, so a crash while raising cannot repeat it', () => {
+      store([card('1', 'normal', '2025-04-30 10:00:00')])
+      window.addEventListener('show-reminder', () => {
+        logged.push(localStorage.getItem('reminderLog') ?? '')
+      })
+      const logged: string[] = []
+      runFrom(new Date(2025, 3, 30, 9, 0, 0), 1)
+      expect(JSON.parse(logged[0])).toEqual([
+        {
+          id: '1@2025-04-30 10:00:00-3600',
+          cardId: '1',
+          due: new Date(2025, 3, 30, 10).getTime(),
+          lead: 3600,
+          raisedAt: new Date(2025, 3, 30, 9, 0, 1).getTime(),
+        },
+      ])
+    })
+
+    it('prunes the stored log of occurrences long past when it writes', () => {
+      const old = {
+        id: 'x@old',
+        cardId: 'x',
+        due: new Date(2025, 3, 27, 10).getTime(),
+        lead: 60,
+        raisedAt: 0,
+      }
+      const recent = { ...old, id: 'x@recent', due: new Date(2025, 3, 29, 10).getTime() }
+      localStorage.setItem('reminderLog', JSON.stringify([old, recent, 'junk']))
+      store([card('1', 'normal', '2025-04-30 10:00:00')])
+      vi.setSystemTime(new Date(2025, 3, 30, 9, 0, 0))
+      reload()
+      vi.advanceTimersByTime(1000)
+      const ids = JSON.parse(localStorage.getItem('reminderLog') ?? '[]').map(
+        (entry: { id: string }) => entry.id,
+      )
+      expect(ids).toEqual(['x@recent', '1@2025-04-30 10:00:00-3600'])
+    })
+  })
+
+  describe('finished cards stay quiet', () => {
+    const done = (id: string) => ({ id, content: id, completed: true })
+    const open = (id: string) => ({ id, content: id, completed: false })
+
+    it.each([
+      ['every task ticked, switch on', [done('a'), done('b')], true, false],
+      ['every task ticked, switch off', [done('a'), done('b')], false, true],
+      ['one task open', [done('a'), open('b')], true, true],
+      ['no tasks at all', [], true, true],
+    ])('%s → reminds: %s', (_, tasks, mute, reminds) => {
+      AppStore.state.systemSettings.muteFinishedTodos = mute
+      store([card('1', 'normal', '2025-04-30 10:00:00', { tasks })])
+      runFrom(new Date(2025, 3, 30, 9, 0, 0), 2)
+      expect(raised).toHaveLength(reminds ? 1 : 0)
+    })
+
+    it('reminds, late, once a finished card gets an open task again before it is due', () => {
+      AppStore.state.systemSettings.muteFinishedTodos = true
+      store([card('1', 'normal', '2025-04-30 10:00:00', { tasks: [done('a')] })])
+      runFrom(new Date(2025, 3, 30, 9, 0, 0), 60)
+      expect(raised).toHaveLength(0)
+      store([card('1', 'normal', '2025-04-30 10:00:00', { tasks: [open('a')] })])
+      vi.advanceTimersByTime(1000)
+      expect(raised.map((r) => r.desc)).toEqual(['还有58分钟59秒到期'])
+    })
+  })
+
+  describe('snooze', () => {
+    const ID = '1@2025-04-30 10:00:00-3600'
+
+    function raiseThenSnooze(): void {
+      store([card('1', 'normal', '2025-04-30 10:00:00')])
+      runFrom(new Date(2025, 3, 30, 9, 0, 0), 1)
+      expect(checker.snooze(ID)).toBe(true)
+    }
+
+    it('raises the same reminder ten minutes later with the time left, and only then', () => {
+      raiseThenSnooze()
+      vi.advanceTimersByTime(599_000)
+      expect(raised).toHaveLength(1)
+      vi.advanceTimersByTime(1000)
+      expect(raised.map((r) => [r.id, r.at, r.desc])).toEqual([
+        [ID, '09:00:01', '还有1小时0分钟0秒到期'],
+        [ID, '09:10:01', '还有49分钟59秒到期'],
+      ])
+      expect(
+        bridge.mock.calls.filter(([cmd]) => cmd === 'notify_reminder').map(([, args]) => args),
+      ).toEqual([
+        { id: ID, title: '待办事项提醒', body: '卡片1\n还有1小时0分钟0秒到期' },
+        { id: ID, title: '待办事项提醒', body: '卡片1\n还有49分钟59秒到期' },
+      ])
+      vi.advanceTimersByTime(1_200_000)
+      expect(raised).toHaveLength(2)
+    })
+
+    it('survives a reload, and says 已到期 once the due time has passed', () => {
+      store([card('1', 'normal', '2025-04-30 10:00:00')])
+      runFrom(new Date(2025, 3, 30, 9, 55, 0), 1)
+      checker.snooze(ID)
+      reload()
+      vi.advanceTimersByTime(600_000)
+      expect(raised.map((r) => r.desc)).toEqual(['还有4分钟59秒到期', '已到期'])
+    })
+
+    it('can be snoozed again after it is raised again', () => {
+      raiseThenSnooze()
+      vi.advanceTimersByTime(600_000)
+      checker.snooze(ID)
+      vi.advanceTimersByTime(600_000)
+      expect(raised.map((r) => r.at)).toEqual(['09:00:01', '09:10:01', '09:20:01'])
+    })
+
+    it.each([
+      ['deleted', []],
+      ['moved to another time', [card('1', 'normal', '2025-04-30 11:00:00')]],
+      [
+        'finished meanwhile',
+        [
+          card('1', 'normal', '2025-04-30 10:00:00', {
+            tasks: [{ id: 't', content: 'x', completed: true }],
+          }),
+        ],
+      ],
+    ])('drops the snooze of a card %s', (_, cards) => {
+      raiseThenSnooze()
+      store(cards)
+      vi.advanceTimersByTime(600_000)
+      expect(raised).toHaveLength(1)
+      expect(JSON.parse(localStorage.getItem('reminderSnoozes') ?? 'null')).toEqual([])
+    })
+
+    it('refuses an id that was never raised', () => {
+      expect(checker.snooze('nope@2025-04-30 10:00:00-3600')).toBe(false)
+      expect(localStorage.getItem('reminderSnoozes')).toBeNull()
+    })
+
+    it('describes a raised reminder as it reads now, for showing it again', () => {
+      raiseThenSnooze()
+      expect(checker.describe(ID, new Date(2025, 3, 30, 9, 30, 0).getTime())).toEqual({
+        id: ID,
+        title: '卡片1',
+        desc: '还有30分钟0秒到期',
+      })
+      expect(checker.describe('unknown')).toBeNull()
+    })
+  })
+
+  describe('desktop notification', () => {
+    it.each([
+      ['answers false', () => Promise.resolve(false)],
+      ['rejects', () => Promise.reject(new Error('no notification service'))],
+    ])('when the host %s, the rest goes on and it is logged once', async (_, answer) => {
+      bridge.mockImplementation((cmd: string) =>
+        cmd === 'notify_reminder' ? answer() : Promise.resolve(null),
+      )
+      vi.spyOn(console, 'warn').mockImplementation(() => undefined)
+      store([
+        card('1', 'normal', '2025-04-30 10:00:00'),
+        card('2', 'normal', '2025-04-30 10:00:05'),
+      ])
+      runFrom(new Date(2025, 3, 30, 8, 59, 58), 6)
+      await vi.runOnlyPendingTimersAsync()
+      expect(raised).toHaveLength(2)
+      expect(playAudio).toHaveBeenCalledTimes(2)
+      expect(bridge.mock.calls.filter(([cmd]) => cmd === 'flash_taskbar')).toHaveLength(2)
+      expect(console.warn).toHaveBeenCalledTimes(1)
+    })
   })
 })

@@ -1,32 +1,74 @@
 // Looks at every todo card once a second and raises a reminder when a card's
-// due time is one of the configured lead times away: the alarm sound, the
-// taskbar flash and the `show-reminder` window event. It only reads.
+// due time is one of the configured lead times away, or when such a moment
+// passed unseen while the occurrence is still ahead: the alarm sound, the
+// taskbar flash, a desktop notification and the `show-reminder` window
+// event. Each occurrence and lead time is raised once, across reloads and
+// restarts (the raised log), and again only when the user snoozes it.
+// It never changes the cards.
 
 import { AppStore } from '../store/AppStore'
 import { invoke } from '../shared/bridge'
 import { AudioManager } from './AudioManager'
-import { matchReminders, planTick, reminderDescription } from './occurrence'
+import {
+  allTasksCompleted,
+  matchDescription,
+  matchReminders,
+  occursAt,
+  planTick,
+  remainingDescription,
+} from './occurrence'
+import {
+  addSnooze,
+  pruneRaised,
+  takeDueSnoozes,
+  type RaisedReminder,
+  type SnoozedReminder,
+} from './reminderLog'
+import {
+  loadRaisedReminders,
+  loadSnoozedReminders,
+  saveRaisedReminders,
+  saveSnoozedReminders,
+} from './reminderMemory'
 import { todoListDocument } from './todoDocument'
 
 export const ALARM_SOUND_SRC = '/sounds/dingdong.wav'
 
 export const SHOW_REMINDER_EVENT = 'show-reminder'
 
-/** The detail of the `show-reminder` window event, members in this order. */
+/** The title of the desktop notification, as of the popup. */
+export const NOTIFICATION_TITLE = '待办事项提醒'
+
+/** The detail of the `show-reminder` window event. */
 export interface ShowReminderDetail {
   title: string
   desc: string
   soundSrc: string
+  /** The reminder key: what "稍后提醒" snoozes and the desktop notification's id. */
+  id: string
 }
+
+/** A reminder as it is shown: which one, and its two lines. */
+export interface ReminderView {
+  id: string
+  title: string
+  desc: string
+}
+
+type CardLike = { id?: unknown; title?: unknown; tasks?: unknown }
 
 export class TodoReminderChecker {
   private static instance: TodoReminderChecker | null = null
 
   readonly checkInterval = 1000
   timer: ReturnType<typeof setInterval> | null = null
-  /** Keys of the reminders already raised; only `resetCheckedTodos` empties it. */
+  /** Keys of the reminders already raised: the keys of the stored log. */
   readonly lastCheckedTodos = new Set<string>()
   readonly soundSrc = ALARM_SOUND_SRC
+
+  private raised: RaisedReminder[] = []
+  private snoozed: SnoozedReminder[] = []
+  private notifyFailureLogged = false
 
   static getInstance(): TodoReminderChecker {
     TodoReminderChecker.instance ??= new TodoReminderChecker()
@@ -36,6 +78,7 @@ export class TodoReminderChecker {
   constructor() {
     // Load the sound now so the first reminder is heard without delay.
     AudioManager.getInstance().preloadAudio(this.soundSrc)
+    this.readMemory()
   }
 
   startChecking(): void {
@@ -56,37 +99,156 @@ export class TodoReminderChecker {
     try {
       if (stored.kind === 'unreadable') throw stored.error
       const cards = stored.value
-      const plan = planTick(AppStore.state.systemSettings.reminderTimes, new Date())
-      if (plan.leads.length === 0) return
-      for (const card of cards) {
-        for (const { time, key } of matchReminders(card, plan)) {
-          if (this.lastCheckedTodos.has(key)) continue
-          this.showReminder(card as { title?: unknown }, time)
-          this.lastCheckedTodos.add(key)
+      const now = new Date()
+      const settings = AppStore.state.systemSettings
+      const quietWhenFinished = settings.muteFinishedTodos !== false
+      const plan = planTick(settings.reminderTimes, now)
+      if (plan.leads.length > 0) {
+        for (const card of cards) {
+          for (const match of matchReminders(card, plan)) {
+            if (this.lastCheckedTodos.has(match.key)) continue
+            const shown = card as CardLike
+            // Not logged: ticking a task off again makes it remind.
+            if (quietWhenFinished && allTasksCompleted(shown)) continue
+            this.remember({
+              id: match.key,
+              cardId: String(shown.id),
+              due: match.due,
+              lead: match.time,
+              raisedAt: now.getTime(),
+            })
+            this.showReminder(shown, match.time, {
+              id: match.key,
+              desc: matchDescription(match),
+            })
+          }
         }
       }
+      if (this.snoozed.length > 0) this.raiseSnoozed(cards, now, quietWhenFinished)
     } catch (error) {
       console.error('Failed to check todo reminders:', error)
     }
   }
 
-  /** Raises one reminder: sound, taskbar flash, then the popup's event. */
-  showReminder(card: { title?: unknown }, time: number): void {
+  /**
+   * Raises one reminder: sound, taskbar flash, desktop notification, then
+   * the popup's event. Without `shown` the text states the lead time.
+   */
+  showReminder(card: CardLike, time: number, shown?: { id: string; desc: string }): void {
     AudioManager.getInstance()
       .playAudio(this.soundSrc)
       .catch((error: unknown) => console.error('播放提示音失败:', error))
     flashTaskbar()
-    const detail: ShowReminderDetail = {
-      title: typeof card.title === 'string' ? card.title : String(card.title ?? ''),
-      desc: reminderDescription(time),
-      soundSrc: this.soundSrc,
-    }
+    const title = titleOf(card)
+    const id = shown?.id ?? `${String(card.id)}-${time}`
+    const desc = shown?.desc ?? matchDescription({ time, secondsLeft: time, onTime: true })
+    this.notify({ id, title, desc })
+    const detail: ShowReminderDetail = { title, desc, soundSrc: this.soundSrc, id }
     window.dispatchEvent(new CustomEvent<ShowReminderDetail>(SHOW_REMINDER_EVENT, { detail }))
   }
 
-  resetCheckedTodos(): void {
-    this.lastCheckedTodos.clear()
+  /**
+   * Raises the reminder `id` again ten minutes from `nowMs` (popup button or
+   * the notification's action). False when no raised reminder has that id.
+   */
+  snooze(id: string, nowMs: number = Date.now()): boolean {
+    const raised = this.raised.find((entry) => entry.id === id)
+    if (!raised) return false
+    this.snoozed = addSnooze(this.snoozed, raised, nowMs)
+    saveSnoozedReminders(this.snoozed)
+    return true
   }
+
+  /**
+   * How the raised reminder `id` reads now, for showing it again (the
+   * notification's default action); null when it is unknown or its card is gone.
+   */
+  describe(id: string, nowMs: number = Date.now()): ReminderView | null {
+    const raised = this.raised.find((entry) => entry.id === id)
+    if (!raised) return null
+    const stored = todoListDocument.load()
+    const cards = stored.kind === 'ok' ? stored.value : []
+    const card = cards.find(
+      (entry): entry is CardLike => isCard(entry) && String(entry.id) === raised.cardId,
+    )
+    if (!card) return null
+    return { id, title: titleOf(card), desc: remainingDescription(raised.due, nowMs) }
+  }
+
+  /**
+   * The todo page calls this after each change of its cards. Raised
+   * reminders are no longer forgotten here (that made one fire again): it
+   * only takes the stored memory afresh.
+   */
+  resetCheckedTodos(): void {
+    this.readMemory()
+  }
+
+  private readMemory(): void {
+    const now = Date.now()
+    this.raised = pruneRaised(loadRaisedReminders(), now)
+    this.snoozed = loadSnoozedReminders()
+    this.lastCheckedTodos.clear()
+    for (const entry of this.raised) this.lastCheckedTodos.add(entry.id)
+  }
+
+  // Written before the reminder is raised, so that a crash while raising
+  // cannot raise it a second time after a restart.
+  private remember(entry: RaisedReminder): void {
+    this.raised = pruneRaised([...this.raised, entry], entry.raisedAt)
+    this.lastCheckedTodos.clear()
+    for (const kept of this.raised) this.lastCheckedTodos.add(kept.id)
+    saveRaisedReminders(this.raised)
+  }
+
+  private raiseSnoozed(cards: unknown[], now: Date, quietWhenFinished: boolean): void {
+    const { due, pending } = takeDueSnoozes(this.snoozed, now.getTime())
+    if (due.length === 0) return
+    this.snoozed = pending
+    saveSnoozedReminders(pending)
+    for (const snooze of due) {
+      // A card deleted, moved to another time or finished meanwhile has
+      // nothing left to remind of.
+      const card = cards.find(
+        (entry): entry is CardLike & Record<string, unknown> =>
+          isCard(entry) && String(entry.id) === snooze.cardId,
+      )
+      if (!card || !occursAt(card, snooze.due)) continue
+      if (quietWhenFinished && allTasksCompleted(card)) continue
+      this.showReminder(card, snooze.lead, {
+        id: snooze.id,
+        desc: remainingDescription(snooze.due, now.getTime()),
+      })
+    }
+  }
+
+  private notify(view: ReminderView): void {
+    const body = `${view.title}\n${view.desc}`
+    const failed = (reason: unknown): void => {
+      // A desktop without a notification service says so once, not at
+      // every reminder.
+      if (this.notifyFailureLogged) return
+      this.notifyFailureLogged = true
+      console.warn('Desktop notification unavailable:', reason)
+    }
+    try {
+      invoke('notify_reminder', { id: view.id, title: NOTIFICATION_TITLE, body })
+        .then((answer) => {
+          if (answer === false) failed('the host posted no notification')
+        })
+        .catch(failed)
+    } catch (error) {
+      failed(error)
+    }
+  }
+}
+
+function isCard(entry: unknown): entry is CardLike & Record<string, unknown> {
+  return typeof entry === 'object' && entry !== null && !Array.isArray(entry)
+}
+
+function titleOf(card: CardLike): string {
+  return typeof card.title === 'string' ? card.title : String(card.title ?? '')
 }
 
 // Not awaited: a missing or failing bridge must not touch the sound or the popup.

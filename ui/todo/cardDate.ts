@@ -1,7 +1,13 @@
 // The date line of a todo card: how it reads, and the conversions between a
 // stored `datetime` and the card's date editor.
 
-import { fieldToStoredDateTime, normalizeTimeOfDay } from './datetime'
+import {
+  fieldToStoredDateTime,
+  formatDateKey,
+  formatTimeOfDay,
+  normalizeTimeOfDay,
+  parseLocalDateTime,
+} from './datetime'
 import { WEEKDAY_LABELS, type TodoRecord } from './types'
 
 /** "每日 09:30:00", "周三 09:30:00", "每月15号 09:30:00", or the stored date-time. */
@@ -25,6 +31,10 @@ export function dateText(
  * field's "YYYY-MM-DDTHH:MM:SS". Throws when there is no time part.
  */
 export function storedToFieldValue(datetime: string): string {
+  // The field takes only zero-padded parts: a hand-written "9:05" would
+  // open it empty and then be saved empty.
+  const readable = datetime.includes(' ') ? parseLocalDateTime(datetime) : null
+  if (readable) return `${formatDateKey(readable)}T${formatTimeOfDay(readable)}`
   const blank = datetime.indexOf(' ')
   if (blank < 0) throw new Error(`没有时间部分：${datetime}`)
   const [hour, minute, second = '00'] = datetime.slice(blank + 1).split(':')
@@ -33,7 +43,8 @@ export function storedToFieldValue(datetime: string): string {
 
 /** The value the date editor opens with. */
 export function editorValueOf(card: Pick<TodoRecord, 'type' | 'datetime'>): string {
-  if (card.type !== 'normal') return card.datetime
+  // A time field shows nothing for "9:05"; give it "09:05:00".
+  if (card.type !== 'normal') return normalizeTimeOfDay(card.datetime)
   try {
     return storedToFieldValue(card.datetime)
   } catch (error) {

@@ -62,9 +62,27 @@ export function fieldsForType(type: TodoType, now: Date): Partial<DialogForm> {
   return fields
 }
 
-/** The first complaint about the form, or null when it can be submitted. */
+export const WEEKDAY_MISSING = '请选择每周待办的星期'
+export const DAY_OF_MONTH_INVALID = '请输入每月待办的日期（1-31号）'
+
+// A recurring card without its day would never be due.
+function recurrenceComplaint(form: DialogForm): string | null {
+  if (form.type === 'week') {
+    const weekday = /^[0-6]$/.test(form.weekday.trim()) ? Number(form.weekday) : NaN
+    return Number.isInteger(weekday) ? null : WEEKDAY_MISSING
+  }
+  if (form.type === 'month') {
+    const day = dayNumber(form.day)
+    return day !== null && day >= 1 && day <= 31 ? null : DAY_OF_MONTH_INVALID
+  }
+  return null
+}
+
+/** The first complaint about the form, in the order of its fields, or null when it can be submitted. */
 export function validateDialogForm(form: DialogForm): string | null {
   if (form.title.trim() === '') return '请输入待办标题'
+  const recurrence = recurrenceComplaint(form)
+  if (recurrence !== null) return recurrence
   const blank = form.tasks.findIndex((task) => task.content.trim() === '')
   return blank >= 0 ? `第${blank + 1}项任务内容不能为空` : null
 }

@@ -1,5 +1,14 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { durationText, matchReminders, planTick, reminderDescription } from './occurrence'
+import {
+  allTasksCompleted,
+  durationText,
+  matchDescription,
+  matchReminders,
+  occursAt,
+  planTick,
+  remainingDescription,
+  reminderDescription,
+} from './occurrence'
 import type { TodoRecord } from './types'
 
 const HOUR = [{ time: 3600, enabled: true }]
@@ -28,23 +37,50 @@ function match(todo: unknown, leads: unknown, now: Date) {
   return matchReminders(todo, planTick(leads, now))
 }
 
-describe('matchReminders: whole seconds left within lead time ± 2', () => {
+describe('matchReminders: whole seconds left above 0 and at most lead time + 2', () => {
   const normal = card('normal', '2025-04-30 10:00:00')
+  const LATE = false
+  const ON_TIME = true
+  // Each match as [lead time, raised on time, whole seconds left].
   it.each([
     ['3603 s left', at(4, 30, 8, 59, 57), HOUR, []],
-    ['3602.999 s left', at(4, 30, 8, 59, 57, 1), HOUR, [3600]],
-    ['3598 s left', at(4, 30, 9, 0, 2), HOUR, [3600]],
-    ['3597.999 s left', at(4, 30, 9, 0, 2, 1), HOUR, []],
+    ['3602.999 s left', at(4, 30, 8, 59, 57, 1), HOUR, [[3600, ON_TIME, 3602]]],
+    ['3598 s left', at(4, 30, 9, 0, 2), HOUR, [[3600, ON_TIME, 3598]]],
+    [
+      '3597.999 s left: its moment passed unseen',
+      at(4, 30, 9, 0, 2, 1),
+      HOUR,
+      [[3600, LATE, 3597]],
+    ],
+    ['created 30 minutes before', at(4, 30, 9, 30, 0), HOUR, [[3600, LATE, 1800]]],
+    ['1 s left', at(4, 30, 9, 59, 59), HOUR, [[3600, LATE, 1]]],
+    ['0.5 s left', at(4, 30, 9, 59, 59, 500), HOUR, []],
+    ['due time passed', at(4, 30, 10, 0, 1), HOUR, []],
     ['disabled entry', at(4, 30, 9, 0, 0), [{ time: 3600, enabled: false }], []],
-    ['lead 0, 2 s left', at(4, 30, 9, 59, 58), [{ time: 0, enabled: true }], [0]],
-    ['lead 0, 1 s left', at(4, 30, 9, 59, 59), [{ time: 0, enabled: true }], [0]],
+    ['lead 0, 2 s left', at(4, 30, 9, 59, 58), [{ time: 0, enabled: true }], [[0, ON_TIME, 2]]],
+    ['lead 0, 1 s left', at(4, 30, 9, 59, 59), [{ time: 0, enabled: true }], [[0, ON_TIME, 1]]],
     ['lead 0, 0.5 s left', at(4, 30, 9, 59, 59, 500), [{ time: 0, enabled: true }], []],
     ['lead 0, due passed', at(4, 30, 10, 0, 1), [{ time: 0, enabled: true }], []],
     ['lead −1, 1 s left', at(4, 30, 9, 59, 59), [{ time: -1, enabled: true }], []],
     ['lead 90.5, 93 s left', at(4, 30, 9, 58, 27), [{ time: 90.5, enabled: true }], []],
-    ['lead 90.5, 92 s left', at(4, 30, 9, 58, 28), [{ time: 90.5, enabled: true }], [90.5]],
-    ['lead 90.5, 89 s left', at(4, 30, 9, 58, 31), [{ time: 90.5, enabled: true }], [90.5]],
-    ['lead 90.5, 88 s left', at(4, 30, 9, 58, 32), [{ time: 90.5, enabled: true }], []],
+    [
+      'lead 90.5, 92 s left',
+      at(4, 30, 9, 58, 28),
+      [{ time: 90.5, enabled: true }],
+      [[90.5, ON_TIME, 92]],
+    ],
+    [
+      'lead 90.5, 89 s left',
+      at(4, 30, 9, 58, 31),
+      [{ time: 90.5, enabled: true }],
+      [[90.5, ON_TIME, 89]],
+    ],
+    [
+      'lead 90.5, 88 s left',
+      at(4, 30, 9, 58, 32),
+      [{ time: 90.5, enabled: true }],
+      [[90.5, LATE, 88]],
+    ],
     [
       'leads 600 and 601 in one tick',
       at(4, 30, 9, 50, 0),
@@ -52,20 +88,44 @@ describe('matchReminders: whole seconds left within lead time ± 2', () => {
         { time: 600, enabled: true },
         { time: 601, enabled: true },
       ],
-      [600, 601],
+      [
+        [600, ON_TIME, 600],
+        [601, ON_TIME, 600],
+      ],
+    ],
+    [
+      'leads 600 and 3600, 5 minutes left: both passed unseen',
+      at(4, 30, 9, 55, 0),
+      [
+        { time: 600, enabled: true },
+        { time: 3600, enabled: true },
+      ],
+      [
+        [600, LATE, 300],
+        [3600, LATE, 300],
+      ],
     ],
     [
       'two entries of one time both match (the key makes them one)',
       at(4, 30, 9, 0, 0),
       [HOUR[0], HOUR[0]],
-      [3600, 3600],
+      [
+        [3600, ON_TIME, 3600],
+        [3600, ON_TIME, 3600],
+      ],
     ],
-    ['lead of 25 hours', at(4, 29, 9, 0, 0), [{ time: 90000, enabled: true }], [90000]],
-    ['created 30 minutes before', at(4, 30, 9, 30, 0), HOUR, []],
+    [
+      'lead of 25 hours',
+      at(4, 29, 9, 0, 0),
+      [{ time: 90000, enabled: true }],
+      [[90000, ON_TIME, 90000]],
+    ],
     ['no lead times', at(4, 30, 9, 0, 0), [], []],
     ['lead times not a list', at(4, 30, 9, 0, 0), null, []],
   ])('%s', (_, now, leads, expected) => {
-    expect(match(normal, leads, now).map((m) => m.time)).toEqual(expected)
+    expect(match(normal, leads, now).map((m) => [m.time, m.onTime, m.secondsLeft])).toEqual(
+      expected,
+    )
   })
 
   it.each([
@@ -144,6 +204,53 @@ describe('recurring cards are measured against the occurrence ahead', () => {
     expect(match(todo, HOUR, now)).toHaveLength(reminds ? 1 : 0)
   })
 
+  it.each([
+    [
+      'daily 10:00, created at 09:30',
+      card('day', '10:00:00'),
+      at(4, 30, 9, 30, 0),
+      ['2025-04-30 10:00:00'],
+    ],
+    ['daily 10:00, just after 10:00', card('day', '10:00:00'), at(4, 30, 10, 0, 1), []],
+    [
+      'weekly Wednesday 10:00, started on Wednesday at 09:59:30',
+      card('week', '10:00:00', { dayOfWeek: 3 }),
+      at(4, 30, 9, 59, 30),
+      ['2025-04-30 10:00:00'],
+    ],
+    [
+      'daily 00:30, started at 23:50 the evening before',
+      card('day', '00:30:00'),
+      at(4, 29, 23, 50, 0),
+      ['2025-04-30 00:30:00'],
+    ],
+  ])('catches up a missed reminder: %s', (_, todo, now, occurrences) => {
+    expect(match(todo, HOUR, now).map((m) => m.key.split('@')[1].slice(0, 19))).toEqual(occurrences)
+  })
+
+  it('with a lead time longer than the recurrence, catches up every occurrence ahead within it', () => {
+    const daily = card('day', '10:00:00')
+    const twoDays = [{ time: 172800, enabled: true }]
+    const keys = match(daily, twoDays, at(4, 30, 9, 0, 0)).map((m) => m.key)
+    expect(keys).toEqual(['c1@2025-04-30 10:00:00-172800', 'c1@2025-05-01 10:00:00-172800'])
+  })
+
+  it('with a lead time of a year, catches up five weeks ahead and meets the far edge on time', () => {
+    const monthly = card('month', '10:00:00', { dayOfMonth: 30 })
+    const year = 366 * 86400
+    const farEdge = new Date(2026, 4, 30, 10).getTime()
+    const now = new Date(farEdge - year * 1000 - 2000) // 2025-05-29 09:59:58
+    const found = match(monthly, [{ time: year, enabled: true }], now).map((m) => [
+      m.key.split('@')[1].slice(0, 10),
+      m.onTime,
+    ])
+    expect(found).toEqual([
+      ['2025-05-30', false],
+      ['2025-06-30', false],
+      ['2026-05-30', true],
+    ])
+  })
+
   it('reminds a weekly card two days ahead with a two-day lead time', () => {
     const monday = card('week', '09:00:00', { dayOfWeek: 1 })
     expect(match(monday, [{ time: 172800, enabled: true }], at(5, 3, 8, 59, 58))).toHaveLength(1)
@@ -192,6 +299,67 @@ describe('across a daylight-saving change', () => {
     // 02:29:58 does not exist that night; 01:29:58 is one hour before 03:30.
     expect(match(daily, HOUR, new Date(2025, 2, 30, 1, 29, 58))).toHaveLength(1)
     expect(match(daily, HOUR, new Date(2025, 2, 30, 0, 29, 58))).toHaveLength(0)
+  })
+})
+
+describe('the popup line of a match and of a reminder raised again', () => {
+  it.each([
+    [
+      'on time: the lead time',
+      { time: 3600, secondsLeft: 3602, onTime: true },
+      '还有1小时0分钟0秒到期',
+    ],
+    [
+      'late: the time really left',
+      { time: 3600, secondsLeft: 1800, onTime: false },
+      '还有30分钟0秒到期',
+    ],
+    ['late, one second left', { time: 600, secondsLeft: 1, onTime: false }, '还有1秒到期'],
+  ])('%s', (_, m, text) => {
+    expect(matchDescription(m)).toBe(text)
+  })
+
+  const due = at(4, 30, 10, 0, 0).getTime()
+  it.each([
+    ['50 minutes ahead', at(4, 30, 9, 10, 0), '还有50分钟0秒到期'],
+    ['0.5 s ahead', at(4, 30, 9, 59, 59, 500), '已到期'],
+    ['at the due time', at(4, 30, 10, 0, 0), '已到期'],
+    ['after it', at(4, 30, 10, 5, 0), '已到期'],
+  ])('again %s → %s', (_, now, text) => {
+    expect(remainingDescription(due, now.getTime())).toBe(text)
+  })
+})
+
+describe('occursAt: whether a card still has the occurrence of a reminder', () => {
+  const tenOnThe30th = at(4, 30, 10, 0, 0).getTime()
+  it.each([
+    ['normal, same date-time', card('normal', '2025-04-30 10:00:00'), true],
+    ['normal, moved by a minute', card('normal', '2025-04-30 10:01:00'), false],
+    ['normal, emptied', card('normal', ''), false],
+    ['daily, same time', card('day', '10:00:00'), true],
+    ['daily, HH:MM', card('day', '10:00'), true],
+    ['daily, other time', card('day', '11:00:00'), false],
+    ['weekly, that weekday', card('week', '10:00:00', { dayOfWeek: 3 }), true],
+    ['weekly, moved to Thursday', card('week', '10:00:00', { dayOfWeek: 4 }), false],
+    ['monthly, the 30th', card('month', '10:00:00', { dayOfMonth: 30 }), true],
+    ['monthly, moved to the 1st', card('month', '10:00:00', { dayOfMonth: 1 }), false],
+    ['not a card', null, false],
+  ])('%s → %s', (_, todo, occurs) => {
+    expect(occursAt(todo, tenOnThe30th)).toBe(occurs)
+  })
+})
+
+describe('allTasksCompleted', () => {
+  const task = (completed: unknown) => ({ id: 't', content: 'x', completed })
+  it.each([
+    ['no tasks', [], false],
+    ['no tasks member', undefined, false],
+    ['one open of two', [task(true), task(false)], false],
+    ['all ticked', [task(true), task(true)], true],
+    ['a truthy non-boolean is not ticked', [task(true), task(1)], false],
+    ['an entry that is no task', [task(true), null], false],
+  ])('%s → %s', (_, tasks, done) => {
+    expect(allTasksCompleted({ tasks })).toBe(done)
   })
 })
 

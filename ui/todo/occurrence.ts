@@ -2,12 +2,16 @@
 // caller passes the clock, the cards and the lead times.
 //
 // A reminder for lead time L matches when the whole seconds left until a due
-// instant, floor((due − now) / 1000), lie within L ± 2 and above 0. A "normal"
-// card has one due instant. A recurring card has one per due day; each lead
-// time is measured against the occurrence that lies that far ahead (for a lead
-// time shorter than the recurrence, its next occurrence), so a daily card at
-// 00:30 is reminded at 23:29:57 the evening before, and every day's
-// occurrence gets its own reminder key.
+// instant, floor((due − now) / 1000), are above 0 and at most L + 2. So it
+// matches from 2 to 3 seconds before its exact instant until the occurrence
+// itself, and a reminder instant that no tick saw (the card was made inside
+// the lead window, the machine slept, the app was not running) is caught up
+// at the first tick that sees it; the caller's log of raised reminders keeps
+// each one to a single raise. A "normal" card has one due instant. A
+// recurring card has one per due day, and every occurrence that lies ahead
+// within the lead time matches, so a daily card at 00:30 is reminded at
+// 23:29:57 the evening before, and every day's occurrence gets its own
+// reminder key.
 
 import {
   addDays,
@@ -23,6 +27,11 @@ import { calendarDay, isDueOnDay, type CalendarDay } from './schedule'
 import type { TodoType } from './types'
 
 const MATCH_TOLERANCE_S = 2
+// Lead times longer than this are only caught up for occurrences due within
+// it (and still raised on time at their own instant), so that a lead time of
+// years does not make every tick walk thousands of days.
+const CATCH_UP_DAYS = 35
+const DAY_MS = 24 * 3600 * 1000
 // Local days are 23 to 25 hours long around a daylight-saving change (and a
 // few zones shift by more than an hour), so a time of day added to local
 // midnight is only trusted to this margin before the exact instant is worked out.
@@ -39,14 +48,18 @@ interface LeadWindow {
   /** Due instants in [startMs, endMs) leave a matching number of whole seconds. */
   startMs: number
   endMs: number
-  /** The local days that [startMs, endMs) touches: one, or two around midnight. */
+  /** Due instants from here on are met on time rather than caught up. */
+  onTimeMs: number
+  /** The local days whose occurrences may match, in order. */
   days: PlannedDay[]
 }
 
 export interface TickPlan {
+  nowMs: number
   leads: LeadWindow[]
-  /** Date keys of every day some window touches, to pass over far-off cards cheaply. */
-  dayKeys: Set<string>
+  /** First and last date key any window touches, to pass over far-off cards cheaply. */
+  firstDayKey: string
+  lastDayKey: string
 }
 
 export interface ReminderMatch {
@@ -54,6 +67,12 @@ export interface ReminderMatch {
   time: number
   /** Names the card, the occurrence and the lead time: a reminder fires once per key. */
   key: string
+  /** The occurrence's due instant, ms since the epoch. */
+  due: number
+  /** Whole seconds left until `due`, at least 1. */
+  secondsLeft: number
+  /** False when the reminder's own instant passed unseen and it is raised late. */
+  onTime: boolean
 }
 
 export interface ReminderTimeEntry {
@@ -77,23 +96,25 @@ function plannedDay(date: LocalDate): PlannedDay {
   }
 }
 
-function daysBetween(startMs: number, lastMs: number): PlannedDay[] {
+/** The local days from the one holding `startMs` to the one holding `lastMs`, added to `into`. */
+function addDaysBetween(into: Map<string, PlannedDay>, startMs: number, lastMs: number): void {
   const last = formatDateKey(localDateOf(new Date(lastMs)))
   let date = localDateOf(new Date(startMs))
-  const days = [plannedDay(date)]
-  while (days[days.length - 1].key < last) {
+  for (;;) {
+    const day = plannedDay(date)
+    if (!into.has(day.key)) into.set(day.key, day)
+    if (day.key >= last) return
     date = addDays(date, 1)
-    days.push(plannedDay(date))
   }
-  return days
 }
 
 /** Works out, once per tick, the due-instant window of every enabled lead time. */
 export function planTick(reminderTimes: unknown, now: Date): TickPlan {
   const nowMs = now.getTime()
   const leads: LeadWindow[] = []
-  const dayKeys = new Set<string>()
-  if (!Array.isArray(reminderTimes)) return { leads, dayKeys }
+  let firstDayKey = ''
+  let lastDayKey = ''
+  if (!Array.isArray(reminderTimes)) return { nowMs, leads, firstDayKey, lastDayKey }
   for (const entry of reminderTimes as unknown[]) {
     if (entry === null || typeof entry !== 'object') continue
     const { time, enabled } = entry as ReminderTimeEntry
@@ -101,16 +122,26 @@ export function planTick(reminderTimes: unknown, now: Date): TickPlan {
     // A reminder after the due time would be a late one: negative lead
     // times never fire.
     if (!enabled || !Number.isFinite(seconds) || seconds < 0) continue
-    const fewest = Math.max(1, Math.ceil(seconds - MATCH_TOLERANCE_S))
+    const onTime = Math.max(1, Math.ceil(seconds - MATCH_TOLERANCE_S))
     const most = Math.floor(seconds + MATCH_TOLERANCE_S)
-    if (fewest > most) continue
-    const startMs = nowMs + fewest * 1000
+    const startMs = nowMs + 1000
     const endMs = nowMs + (most + 1) * 1000
-    const days = daysBetween(startMs, endMs - 1)
-    for (const day of days) dayKeys.add(day.key)
-    leads.push({ time: seconds, startMs, endMs, days })
+    const onTimeMs = nowMs + onTime * 1000
+    const days = new Map<string, PlannedDay>()
+    if (endMs - startMs <= CATCH_UP_DAYS * DAY_MS) {
+      addDaysBetween(days, startMs, endMs - 1)
+    } else {
+      addDaysBetween(days, startMs, startMs + CATCH_UP_DAYS * DAY_MS)
+      addDaysBetween(days, onTimeMs, endMs - 1)
+    }
+    const planned = [...days.values()]
+    const first = planned[0].key
+    const last = planned[planned.length - 1].key
+    if (firstDayKey === '' || first < firstDayKey) firstDayKey = first
+    if (last > lastDayKey) lastDayKey = last
+    leads.push({ time: seconds, startMs, endMs, onTimeMs, days: planned })
   }
-  return { leads, dayKeys }
+  return { nowMs, leads, firstDayKey, lastDayKey }
 }
 
 // The stored form "YYYY-MM-DD HH:MM:SS"; its first ten characters are the date key.
@@ -120,21 +151,32 @@ function storedDateKey(datetime: string): string | null {
     : null
 }
 
-function reminderKey(id: unknown, due: number, time: number): string {
+/** `<card id>@<due local date-time>-<lead time>`: one occurrence at one lead time. */
+export function reminderKey(id: unknown, due: number, time: number): string {
   return `${String(id)}@${formatDateTime(new Date(due))}-${time}`
+}
+
+function matchOf(id: unknown, due: number, lead: LeadWindow, plan: TickPlan): ReminderMatch {
+  return {
+    time: lead.time,
+    key: reminderKey(id, due, lead.time),
+    due,
+    secondsLeft: Math.floor((due - plan.nowMs) / 1000),
+    onTime: due >= lead.onTimeMs,
+  }
 }
 
 function matchNormal(id: unknown, datetime: unknown, plan: TickPlan): readonly ReminderMatch[] {
   if (typeof datetime !== 'string') return NO_MATCHES
   const dateKey = storedDateKey(datetime)
-  if (dateKey !== null && !plan.dayKeys.has(dateKey)) return NO_MATCHES
+  if (dateKey !== null && (dateKey < plan.firstDayKey || dateKey > plan.lastDayKey)) {
+    return NO_MATCHES
+  }
   const due = instantOf(datetime)
   if (Number.isNaN(due)) return NO_MATCHES
   let matches: ReminderMatch[] | null = null
   for (const lead of plan.leads) {
-    if (due >= lead.startMs && due < lead.endMs) {
-      ;(matches ??= []).push({ time: lead.time, key: reminderKey(id, due, lead.time) })
-    }
+    if (due >= lead.startMs && due < lead.endMs) (matches ??= []).push(matchOf(id, due, lead, plan))
   }
   return matches ?? NO_MATCHES
 }
@@ -160,7 +202,7 @@ function matchRecurring(card: RecurringCardShape, plan: TickPlan): readonly Remi
       if (!isDueOnDay(card, day)) continue
       const due = localInstant(day, time)
       if (due >= lead.startMs && due < lead.endMs) {
-        ;(matches ??= []).push({ time: lead.time, key: reminderKey(card.id, due, lead.time) })
+        ;(matches ??= []).push(matchOf(card.id, due, lead, plan))
       }
     }
   }
@@ -214,4 +256,57 @@ export function durationText(seconds: number): string {
 /** The popup's second line for a lead time. */
 export function reminderDescription(seconds: number): string {
   return `还有${durationText(seconds)}到期`
+}
+
+/** Shown once the occurrence's due time has passed (a snoozed reminder). */
+export const OVERDUE_TEXT = '已到期'
+
+/**
+ * The popup's second line for a reminder raised `secondsLeft` whole seconds
+ * before its occurrence: the configured lead time when it is raised on time,
+ * otherwise the time that is really left.
+ */
+export function matchDescription(
+  match: Pick<ReminderMatch, 'time' | 'secondsLeft' | 'onTime'>,
+): string {
+  return reminderDescription(match.onTime ? match.time : match.secondsLeft)
+}
+
+/** The line for a reminder raised again later (a snooze): what is left, or overdue. */
+export function remainingDescription(due: number, nowMs: number): string {
+  const secondsLeft = Math.floor((due - nowMs) / 1000)
+  return secondsLeft > 0 ? reminderDescription(secondsLeft) : OVERDUE_TEXT
+}
+
+/**
+ * Whether the card has an occurrence at `due` (ms): false once it has been
+ * deleted, moved to another time or, for a recurring card, to another day.
+ */
+export function occursAt(card: unknown, due: number): boolean {
+  if (card === null || typeof card !== 'object') return false
+  const { type, datetime } = card as Record<string, unknown>
+  if (type === 'normal') return instantOf(datetime) === due
+  if (type !== 'day' && type !== 'week' && type !== 'month') return false
+  const time = parseTimeOfDay(datetime)
+  const date = localDateOf(new Date(due))
+  return (
+    time !== null &&
+    isDueOnDay(card as RecurringCardShape, calendarDay(date)) &&
+    localInstant(date, time) === due
+  )
+}
+
+/** A card with tasks, every one of them ticked off. A card without tasks is never finished. */
+export function allTasksCompleted(card: { tasks?: unknown }): boolean {
+  const tasks = card.tasks
+  return (
+    Array.isArray(tasks) &&
+    tasks.length > 0 &&
+    tasks.every(
+      (task: unknown) =>
+        typeof task === 'object' &&
+        task !== null &&
+        (task as { completed?: unknown }).completed === true,
+    )
+  )
 }

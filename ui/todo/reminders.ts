@@ -8,3 +8,4 @@ export {
   type ShowReminderDetail,
 } from './TodoReminderChecker'
 export { default as ReminderModal } from './ReminderModal.vue'
+export { useReminderPopup, NOTIFICATION_ACTION_EVENT } from './useReminderPopup'

@@ -63,12 +63,18 @@ export async function open(app, url = TODO_URL, css = '.todo-page') {
  * Replaces the whole storage with `entries` (key → text) and reloads `url`,
  * so the store and the page load them as at start-up.
  */
-export async function seed(app, entries, url = TODO_URL) {
+export async function seed(app, entries, url = TODO_URL, css = '.todo-page') {
   await app.session.execute((items) => {
+    // The current document is about to go: its reminder checker must not
+    // raise (and play) anything for the seeded cards meanwhile.
+    const read = Storage.prototype.getItem
+    Storage.prototype.getItem = function (key) {
+      return key === 'todoList' ? null : read.call(this, key)
+    }
     localStorage.clear()
     for (const [key, value] of Object.entries(items)) localStorage.setItem(key, value)
   }, entries)
-  await open(app, url)
+  await open(app, url, css)
 }
 
 /** Ends the app and removes its home once all its processes have ended. */
@@ -302,3 +308,75 @@ export function reminderState(session) {
  * ("Can't open display"); such a start is tried again.
  */
 export { startOtherWindow } from './app.mjs'
+
+/**
+ * A due instant `aheadMs` ahead on the page's clock, in whole seconds: its
+ * instant, the dialog field's value and the stored form.
+ */
+export const dueAhead = (session, aheadMs) =>
+  session.execute((ahead) => {
+    const due = new Date(Date.now() + ahead)
+    due.setMilliseconds(0)
+    const p = (n) => String(n).padStart(2, '0')
+    const date = `${due.getFullYear()}-${p(due.getMonth() + 1)}-${p(due.getDate())}`
+    const time = `${p(due.getHours())}:${p(due.getMinutes())}:${p(due.getSeconds())}`
+    return { ms: due.getTime(), field: `${date}T${time}`, stored: `${date} ${time}` }
+  }, aheadMs)
+
+/**
+ * Counts, in the page, the reminder checker's reads of `todoList` (one per
+ * tick) as window.__ticks, so a test can wait for ticks instead of time.
+ */
+export function countTicks(session) {
+  return session.execute(() => {
+    window.__ticks = 0
+    const read = Storage.prototype.getItem
+    Storage.prototype.getItem = function (key) {
+      if (key === 'todoList') window.__ticks += 1
+      return read.call(this, key)
+    }
+  })
+}
+
+/** Waits until the checker has ticked `n` more times (needs `countTicks`). */
+export async function afterTicks(session, n = 3) {
+  const start = await session.execute(() => window.__ticks)
+  await waitFor(() => session.execute((s, k) => window.__ticks >= s + k, start, n), {
+    message: `${n} reminder ticks`,
+  })
+}
+
+/** The popup's two lines while it is shown, else null. */
+export const popupShown = (session) =>
+  session.execute(() => {
+    const modal = document.querySelector('.reminder-modal')
+    return modal
+      ? {
+          title: modal.querySelector('.reminder-modal__title')?.textContent,
+          desc: modal.querySelector('.reminder-modal__desc')?.textContent,
+        }
+      : null
+  })
+
+/**
+ * Presses a button of the reminder popup (`.reminder-modal__ok`,
+ * `.reminder-modal__snooze`) once its opening animation has ended (a click
+ * during it can land beside the growing box), and waits for it to close.
+ */
+export async function pressPopupButton(session, css) {
+  await waitFor(
+    () =>
+      session.execute(() => {
+        const modal = document.querySelector('.reminder-modal')
+        return (
+          modal !== null &&
+          modal.getAnimations({ subtree: true }).every((a) => a.playState !== 'running')
+        )
+      }),
+    { message: 'the popup to settle' },
+  )
+  await (await session.find(css)).click()
+  await waitFor(() => session.execute(() => !document.querySelector('.reminder-modal')), {
+    message: 'the popup to close',
+  })
+}
