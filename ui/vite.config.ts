@@ -21,6 +21,7 @@ export default defineConfig({
     environment: 'happy-dom',
     include: ['**/*.test.ts'],
     exclude: ['node_modules/**', 'dist/**'],
+    setupFiles: ['./shared/vitestSetup.ts'],
     // Through Vite's transforms, so the tests see the editor as it is bundled.
     server: { deps: { inline: ['md-editor-v3'] } },
   },
