@@ -1,10 +1,31 @@
 #include "command_dispatch.hpp"
 
+#include "backup/backup_commands.hpp"
+
 namespace vesk::bridge {
 namespace {
 
 command_answer not_found(std::string_view name) {
     return command_answer::failure("Command " + std::string(name) + " not found");
+}
+
+command_answer dispatch_backup(const command_call& call, const native_actions& actions) {
+    const auto unavailable = [&] {
+        return command_answer::failure(call.command + ": no backup folder");
+    };
+    if (call.command == "backup_create")
+        return actions.backups ? backup::create_command(*actions.backups, call.args)
+                               : unavailable();
+    if (call.command == "backup_list")
+        return actions.backups ? backup::list_command(*actions.backups) : unavailable();
+    if (call.command == "backup_read")
+        return actions.backups ? backup::read_command(*actions.backups, call.args) : unavailable();
+    if (call.command == "backup_open_folder") {
+        if (!actions.backups || !actions.open_backup_folder || !actions.open_backup_folder())
+            return command_answer::failure("backup_open_folder: the folder could not be shown");
+        return command_answer::result(nullptr);
+    }
+    return not_found(call.command);
 }
 
 } // namespace
@@ -35,6 +56,9 @@ command_answer dispatch(const command_call& call, const native_actions& actions)
             return command_answer::failure("flash_taskbar: the calling window is unavailable");
         return command_answer::result(nullptr);
     }
+
+    if (call.command.rfind("backup_", 0) == 0)
+        return dispatch_backup(call, actions);
     return not_found(call.command);
 }
 

@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+namespace vesk::backup {
+class backup_store;
+}
+
 namespace vesk::bridge {
 
 struct command_call {
@@ -34,6 +38,10 @@ std::optional<command_call> parse_message(std::string_view text);
 struct native_actions {
     // Asks for the user's attention; false when the window is unavailable.
     std::function<bool()> flash_taskbar;
+    // The backup folder; the backup commands fail without one.
+    backup::backup_store* backups = nullptr;
+    // Shows the backup folder in the user's file manager; false on failure.
+    std::function<bool()> open_backup_folder = nullptr;
 };
 
 command_answer dispatch(const command_call& call, const native_actions& actions);

@@ -6,6 +6,7 @@
 
 #include "../../app_identity.hpp"
 #include "../../assets/asset_server.hpp"
+#include "../../backup/backup_store.hpp"
 #include "../../bridge/bridge_script.hpp"
 #include "../../bridge/command_dispatch.hpp"
 #include "../../data_folder.hpp"
@@ -110,6 +111,8 @@ class app {
             if (g_mkdir_with_parents(folder->c_str(), 0700) != 0)
                 throw std::runtime_error("cannot create the data folder " + *folder + ": " +
                                          g_strerror(errno));
+            m_backups = std::make_unique<backup::backup_store>(*folder + "/backups",
+                                                               backup::system_clock());
             const std::string cache = *folder + "/cache";
             data_manager = gobject_ptr<WebKitWebsiteDataManager>::adopt(
                 webkit_website_data_manager_new("base-data-directory", folder->c_str(),
@@ -378,6 +381,21 @@ class app {
         return true;
     }
 
+    bool open_backup_folder() {
+        const std::string& folder = m_backups->folder();
+        if (g_mkdir_with_parents(folder.c_str(), 0700) != 0)
+            return false;
+        GError* error = nullptr;
+        const std::string uri =
+            gtk::take_string(g_filename_to_uri(folder.c_str(), nullptr, &error));
+        if (uri.empty() || !g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+            log_error("open the backup folder", error);
+            g_clear_error(&error);
+            return false;
+        }
+        return true;
+    }
+
     static gboolean on_focus_in(GtkWidget* widget, GdkEvent*, gpointer) {
         gtk_window_set_urgency_hint(GTK_WINDOW(widget), FALSE);
         return FALSE;
@@ -389,7 +407,9 @@ class app {
         guarded("command bridge", [&] {
             const std::string text =
                 jsc_value_is_string(message) ? gtk::take_string(jsc_value_to_string(message)) : "";
-            const bridge::native_actions actions{[self] { return self->flash_taskbar(); }};
+            const bridge::native_actions actions{[self] { return self->flash_taskbar(); },
+                                                 self->m_backups.get(),
+                                                 [self] { return self->open_backup_folder(); }};
             const auto answer = bridge::handle_message(text, actions);
             if (!answer.ok) {
                 webkit_script_message_reply_return_error_message(reply, answer.error.c_str());
@@ -525,6 +545,7 @@ class app {
     gobject_ptr<WebKitUserContentManager> m_content;
     gobject_ptr<WebKitWebView> m_view;
     gobject_ptr<GtkWindow> m_window;
+    std::unique_ptr<backup::backup_store> m_backups;
     std::vector<guint> m_signal_sources;
     guint m_close_timeout = 0;
 };

@@ -1,0 +1,96 @@
+#include "backup_commands.hpp"
+
+#include <array>
+#include <string_view>
+
+namespace vesk::backup {
+namespace {
+
+using bridge::command_answer;
+
+constexpr std::array<std::string_view, 4> storage_keys = {"systemSettings", "todoList", "notes",
+                                                          "plans"};
+
+bool is_storage_key(std::string_view key) {
+    for (const auto k : storage_keys) {
+        if (k == key)
+            return true;
+    }
+    return false;
+}
+
+// A document text, or nothing for an absent document; false for anything else.
+bool take_text(const nlohmann::json& documents, const char* key, std::optional<std::string>& out) {
+    const auto it = documents.find(key);
+    if (it == documents.end() || it->is_null())
+        return true;
+    if (!it->is_string())
+        return false;
+    out = it->get<std::string>();
+    return true;
+}
+
+nlohmann::json optional_count(const std::optional<std::size_t>& count) {
+    return count ? nlohmann::json(*count) : nlohmann::json(nullptr);
+}
+
+} // namespace
+
+nlohmann::json to_json(const backup_info& info) {
+    return {{"name", info.name},
+            {"time", info.time_ms},
+            {"size", info.size},
+            {"cards", optional_count(info.cards)},
+            {"notes", optional_count(info.notes)},
+            {"plans", optional_count(info.plans)}};
+}
+
+command_answer create_command(backup_store& store, const nlohmann::json& args) {
+    const auto documents = args.find("documents");
+    if (documents == args.end() || !documents->is_object())
+        return command_answer::failure("backup_create: documents missing");
+    snapshot snap;
+    if (!take_text(*documents, "systemSettings", snap.system_settings) ||
+        !take_text(*documents, "todoList", snap.todo_list) ||
+        !take_text(*documents, "notes", snap.notes) || !take_text(*documents, "plans", snap.plans))
+        return command_answer::failure("backup_create: a document is not a text");
+    if (const auto unreadable = args.find("unreadable");
+        unreadable != args.end() && !unreadable->is_null()) {
+        if (!unreadable->is_object())
+            return command_answer::failure("backup_create: unreadable is not an object");
+        for (const auto& [key, text] : unreadable->items()) {
+            if (!is_storage_key(key) || !text.is_string())
+                return command_answer::failure("backup_create: unknown unreadable document");
+            snap.unreadable[key] = text.get<std::string>();
+        }
+    }
+    if (!snap.system_settings && !snap.todo_list && !snap.notes && !snap.plans &&
+        snap.unreadable.empty())
+        return command_answer::failure("backup_create: nothing to back up");
+
+    const auto result = store.create(snap);
+    if (!result.error.empty())
+        return command_answer::failure("backup_create: " + result.error);
+    return command_answer::result({{"written", result.written},
+                                   {"backup", to_json(result.backup)},
+                                   {"removed", result.removed}});
+}
+
+command_answer list_command(const backup_store& store) {
+    auto backups = nlohmann::json::array();
+    for (const auto& info : store.list())
+        backups.push_back(to_json(info));
+    return command_answer::result(std::move(backups));
+}
+
+command_answer read_command(const backup_store& store, const nlohmann::json& args) {
+    const auto name = args.find("name");
+    if (name == args.end() || !name->is_string())
+        return command_answer::failure("backup_read: name missing");
+    auto result = store.read(name->get<std::string>());
+    if (!result.error.empty())
+        return command_answer::failure("backup_read: " + result.error);
+    return command_answer::result({{"name", *name}, {"text", std::move(result.text)}});
+}
+
+} // namespace vesk::backup

@@ -1,0 +1,88 @@
+#pragma once
+// The backup folder: one JSON file per backup holding the four stored
+// documents, written atomically, listed newest first, pruned after each write.
+// GTK-free; the platform layer only tells it where the folder is.
+
+#include "backup_prune.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vesk::backup {
+
+// The stored documents as their JSON texts, exactly as stored. A document
+// that is absent is left out of the backup.
+struct snapshot {
+    std::optional<std::string> system_settings;
+    std::optional<std::string> todo_list;
+    std::optional<std::string> notes;
+    std::optional<std::string> plans;
+    // Stored texts that could not be parsed, by storage key: kept as text so
+    // a backup never drops what the user had.
+    std::map<std::string, std::string> unreadable;
+};
+
+struct backup_info {
+    std::string name;
+    std::int64_t time_ms = 0;
+    std::uint64_t size = 0;
+    // Entries of each list, or nothing when the backup does not hold it (or
+    // its header could not be read).
+    std::optional<std::size_t> cards, notes, plans;
+};
+
+struct create_result {
+    std::string error; // empty on success
+    // False when the newest backup already holds exactly this snapshot.
+    bool written = false;
+    backup_info backup;
+    std::vector<std::string> removed;
+};
+
+struct read_result {
+    std::string error; // empty on success
+    std::string text;
+};
+
+struct clock {
+    std::function<std::int64_t()> now_ms;
+    day_of_fn day_of;
+};
+
+// The system clock and the user's local calendar days.
+clock system_clock();
+
+class backup_store {
+  public:
+    backup_store(std::string folder, clock time, keep_policy policy = {});
+
+    const std::string& folder() const { return m_folder; }
+
+    create_result create(const snapshot& documents);
+    std::vector<backup_info> list() const;
+    read_result read(std::string_view name) const;
+
+  private:
+    std::string path_of(std::string_view name) const;
+    std::vector<std::string> prune();
+
+    std::string m_folder;
+    clock m_clock;
+    keep_policy m_policy;
+};
+
+// The text of a backup file for these documents; empty with `error` set when
+// a document is not the JSON it should be.
+std::string compose_backup(const snapshot& documents, std::string& error);
+
+// Writes `content` to `path` so that a crash leaves either the old file or
+// the new one, never a part: a temporary file in the same folder, flushed to
+// disk, renamed over the target, and the folder flushed. Empty on success.
+std::string write_file_atomically(const std::string& path, std::string_view content);
+
+} // namespace vesk::backup
