@@ -1,32 +1,20 @@
 #include "backup_commands.hpp"
 
-#include <array>
-#include <string_view>
-
 namespace vesk::backup {
 namespace {
 
 using bridge::command_answer;
 
-constexpr std::array<std::string_view, 4> storage_keys = {"systemSettings", "todoList", "notes",
-                                                          "plans"};
-
-bool is_storage_key(std::string_view key) {
-    for (const auto k : storage_keys) {
-        if (k == key)
-            return true;
-    }
-    return false;
-}
-
-// A document text, or nothing for an absent document; false for anything else.
+// A document text, or nothing for an absent document (empty text is how
+// storage says absent too); false for anything else.
 bool take_text(const nlohmann::json& documents, const char* key, std::optional<std::string>& out) {
     const auto it = documents.find(key);
     if (it == documents.end() || it->is_null())
         return true;
     if (!it->is_string())
         return false;
-    out = it->get<std::string>();
+    if (!it->get_ref<const std::string&>().empty())
+        out = it->get<std::string>();
     return true;
 }
 
@@ -54,18 +42,7 @@ command_answer create_command(backup_store& store, const nlohmann::json& args) {
         !take_text(*documents, "todoList", snap.todo_list) ||
         !take_text(*documents, "notes", snap.notes) || !take_text(*documents, "plans", snap.plans))
         return command_answer::failure("backup_create: a document is not a text");
-    if (const auto unreadable = args.find("unreadable");
-        unreadable != args.end() && !unreadable->is_null()) {
-        if (!unreadable->is_object())
-            return command_answer::failure("backup_create: unreadable is not an object");
-        for (const auto& [key, text] : unreadable->items()) {
-            if (!is_storage_key(key) || !text.is_string())
-                return command_answer::failure("backup_create: unknown unreadable document");
-            snap.unreadable[key] = text.get<std::string>();
-        }
-    }
-    if (!snap.system_settings && !snap.todo_list && !snap.notes && !snap.plans &&
-        snap.unreadable.empty())
+    if (!snap.system_settings && !snap.todo_list && !snap.notes && !snap.plans)
         return command_answer::failure("backup_create: nothing to back up");
 
     const auto result = store.create(snap);

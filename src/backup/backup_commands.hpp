@@ -9,8 +9,8 @@
 
 namespace vesk::backup {
 
-// backup_create {documents: {systemSettings, todoList, notes, plans: text | null},
-//                unreadable?: {key: text}} → {written, backup, removed}
+// backup_create {documents: {systemSettings, todoList, notes, plans: text | null}}
+//   → {written, backup, removed}
 bridge::command_answer create_command(backup_store& store, const nlohmann::json& args);
 // backup_list {} → [backup, …], newest first
 bridge::command_answer list_command(const backup_store& store);

@@ -164,7 +164,7 @@ clock system_clock() {
     };
 }
 
-std::string compose_backup(const snapshot& documents, std::string& error) {
+std::string compose_backup(const snapshot& documents) {
     const section sections[] = {
         {"systemSettings", &documents.system_settings, false, nullptr},
         {"todoList", &documents.todo_list, true, "cards"},
@@ -173,15 +173,15 @@ std::string compose_backup(const snapshot& documents, std::string& error) {
     };
     nlohmann::ordered_json header{{"format", backup_format}};
     std::string body;
+    nlohmann::ordered_json unreadable = nlohmann::ordered_json::object();
     for (const auto& s : sections) {
         if (!*s.text)
             continue;
         document_check check;
         if (!nlohmann::json::sax_parse(**s.text, &check) ||
             (s.is_list ? !check.top_is_array : !check.top_is_object)) {
-            error = std::string("the ") + s.key + " document is not a JSON " +
-                    (s.is_list ? "list" : "object");
-            return {};
+            unreadable[s.key] = **s.text;
+            continue;
         }
         if (s.count_name)
             header[s.count_name] = check.entries;
@@ -190,10 +190,9 @@ std::string compose_backup(const snapshot& documents, std::string& error) {
         body += "\":";
         body += **s.text;
     }
-    if (!documents.unreadable.empty()) {
+    if (!unreadable.empty()) {
         body += ",\n\"unreadable\":";
-        body += nlohmann::json(documents.unreadable)
-                    .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        body += unreadable.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
     // The counts go on a first line of their own so that a list of backups
     // reads a few bytes of each file, not the whole file.
@@ -271,9 +270,7 @@ read_result backup_store::read(std::string_view name) const {
 
 create_result backup_store::create(const snapshot& documents) {
     create_result result;
-    const std::string content = compose_backup(documents, result.error);
-    if (!result.error.empty())
-        return result;
+    const std::string content = compose_backup(documents);
 
     std::error_code ec;
     fs::create_directories(m_folder, ec);

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,16 +14,15 @@
 
 namespace vesk::backup {
 
-// The stored documents as their JSON texts, exactly as stored. A document
-// that is absent is left out of the backup.
+// The stored documents as their texts, exactly as stored. A document that is
+// absent is left out of the backup; one whose text is not JSON of its kind
+// (an object for the settings, a list for the others) is kept as text under
+// "unreadable", so a backup never drops what the user had.
 struct snapshot {
     std::optional<std::string> system_settings;
     std::optional<std::string> todo_list;
     std::optional<std::string> notes;
     std::optional<std::string> plans;
-    // Stored texts that could not be parsed, by storage key: kept as text so
-    // a backup never drops what the user had.
-    std::map<std::string, std::string> unreadable;
 };
 
 struct backup_info {
@@ -76,9 +74,8 @@ class backup_store {
     keep_policy m_policy;
 };
 
-// The text of a backup file for these documents; empty with `error` set when
-// a document is not the JSON it should be.
-std::string compose_backup(const snapshot& documents, std::string& error);
+// The text of a backup file for these documents.
+std::string compose_backup(const snapshot& documents);
 
 // Writes `content` to `path` so that a crash leaves either the old file or
 // the new one, never a part: a temporary file in the same folder, flushed to

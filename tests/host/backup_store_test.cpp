@@ -101,49 +101,38 @@ TEST_F(backup_folder, a_backup_is_an_all_data_file_with_plans_and_stored_key_ord
     EXPECT_EQ(listed[0].plans, 0u);
 }
 
-TEST_F(backup_folder, absent_and_unreadable_documents) {
-    auto backups = store();
-    snapshot s;
-    s.notes = "[]";
-    s.unreadable["todoList"] = "[{\"id\":1,\"title\":\"半截";
-    const auto result = backups.create(s);
-    ASSERT_EQ(result.error, "");
-    const auto parsed = nlohmann::json::parse(slurp(folder / result.backup.name));
-    EXPECT_FALSE(parsed.contains("systemSettings"));
-    EXPECT_FALSE(parsed.contains("todoList"));
-    EXPECT_FALSE(parsed.contains("plans"));
-    EXPECT_EQ(parsed["unreadable"]["todoList"], "[{\"id\":1,\"title\":\"半截");
-    const auto listed = backups.list();
-    ASSERT_EQ(listed.size(), 1u);
-    EXPECT_FALSE(listed[0].cards.has_value());
-    EXPECT_EQ(listed[0].notes, 0u);
-    EXPECT_FALSE(listed[0].plans.has_value());
-}
-
-TEST_F(backup_folder, a_document_that_is_not_json_of_its_kind_is_refused) {
+TEST_F(backup_folder, absent_documents_are_left_out_and_unreadable_ones_kept_as_text) {
     struct case_t {
         const char* what;
         std::optional<std::string> snapshot::*field;
+        const char* key;
         const char* text;
     };
     const case_t cases[] = {
-        {"settings as a list", &snapshot::system_settings, "[]"},
-        {"cards as an object", &snapshot::todo_list, "{}"},
-        {"torn notes", &snapshot::notes, R"([{"id":"n1")"},
-        {"two documents", &snapshot::plans, "[] []"},
-        {"a bare number", &snapshot::plans, "3"},
-        {"empty text", &snapshot::notes, ""},
+        {"settings as a list", &snapshot::system_settings, "systemSettings", "[]"},
+        {"cards as an object", &snapshot::todo_list, "todoList", "{}"},
+        {"torn notes", &snapshot::notes, "notes", "[{\"id\":\"n1\",\"title\":\"半截"},
+        {"two documents", &snapshot::plans, "plans", "[] []"},
+        {"a bare number", &snapshot::plans, "plans", "3"},
+        {"empty text", &snapshot::notes, "notes", ""},
     };
-    auto backups = store();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto s = sample();
+        s.todo_list.reset();
         s.*c.field = c.text;
+        now += minute;
+        auto backups = store();
         const auto result = backups.create(s);
-        EXPECT_NE(result.error, "");
-        EXPECT_FALSE(result.written);
+        ASSERT_EQ(result.error, "");
+        const auto parsed = nlohmann::json::parse(slurp(folder / result.backup.name));
+        EXPECT_FALSE(parsed.contains(c.key));
+        EXPECT_EQ(parsed["unreadable"][c.key], c.text);
+        if (std::string(c.key) != "todoList") {
+            EXPECT_FALSE(parsed.contains("todoList"));
+            EXPECT_FALSE(result.backup.cards.has_value());
+        }
     }
-    EXPECT_EQ(files(), std::vector<std::string>{});
 }
 
 TEST_F(backup_folder, an_identical_snapshot_is_not_written_twice) {
@@ -282,7 +271,7 @@ TEST_F(backup_folder, bridge_commands_round_trip_and_check_their_arguments) {
         R"({"cmd":"backup_create","args":{}})",
         R"({"cmd":"backup_create","args":{"documents":{"notes":[]}}})",
         R"({"cmd":"backup_create","args":{"documents":{}}})",
-        R"({"cmd":"backup_create","args":{"documents":{"notes":"[]"},"unreadable":{"../x":"y"}}})",
+        R"({"cmd":"backup_create","args":{"documents":{"notes":"","plans":null}}})",
         R"({"cmd":"backup_read","args":{}})",
         R"({"cmd":"backup_read","args":{"name":"../backups/x.json"}})",
         R"({"cmd":"backup_read","args":{"name":7}})",
