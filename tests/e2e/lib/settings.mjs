@@ -7,7 +7,7 @@ import { setTimeout as sleep } from 'node:timers/promises'
 import { launchApp, makeHome, waitFor, x11 } from './app.mjs'
 
 /** Pids of the processes started with `HOME=<home>` (the app's web and network processes). */
-function processesOfHome(home) {
+export function processesOfHome(home) {
   const pids = []
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue
