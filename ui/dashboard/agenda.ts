@@ -1,7 +1,11 @@
 // Today's agenda on the dashboard: its completion summary and ticking tasks
 // off in the page's copy of the stored card list.
 
+import { isRecord } from '../shared/isRecord'
+import { isCardRecord } from '../todo/records'
 import type { TodoRecord, TodoTask } from '../todo/types'
+
+export { isCardRecord }
 
 export interface CompletionSummary {
   completed: number
@@ -10,17 +14,8 @@ export interface CompletionSummary {
   percentage: number
 }
 
-/** Entries of the stored list that can be cards; anything else is kept but not shown. */
-export function isCardRecord(entry: unknown): entry is TodoRecord {
-  return typeof entry === 'object' && entry !== null && !Array.isArray(entry)
-}
-
 function tasksOf(card: Pick<TodoRecord, 'tasks'>): unknown[] {
   return Array.isArray(card.tasks) ? card.tasks : []
-}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value)
 }
 
 export function completionSummary(cards: readonly Pick<TodoRecord, 'tasks'>[]): CompletionSummary {

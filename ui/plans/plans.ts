@@ -2,6 +2,8 @@
 // are pure: the clock (`now`, ms since the epoch) and the random source are
 // arguments, and lists and records are never changed in place.
 
+import { isRecord } from '../shared/isRecord'
+
 export interface PlanItem {
   id: number
   name: string
@@ -53,10 +55,6 @@ const DAY_MS = 86_400_000
 
 // ---------------------------------------------------------------------------
 // Reading the stored list
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value)
-}
 
 function isItem(value: unknown): value is PlanItem {
   return isRecord(value) && typeof value.id === 'number' && typeof value.name === 'string'

@@ -25,7 +25,7 @@ async function openPage(stored: Record<string, string> = {}, settings?: Partial<
   const update = store.AppStore.updateSystemSettings.bind(store.AppStore)
   vi.spyOn(store.AppStore, 'updateSystemSettings').mockImplementation((changes) => {
     updates.push(structuredClone(changes))
-    update(changes)
+    return update(changes)
   })
   const { default: SystemSettingsPage } = await import('./SystemSettingsPage.vue')
   page = mount(SystemSettingsPage, { attachTo: document.body })

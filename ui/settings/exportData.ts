@@ -3,7 +3,7 @@
 
 import { toRaw } from 'vue'
 import { AppStore } from '../store/AppStore'
-import { readStored } from '../store/storage'
+import { todoListDocument } from '../todo/todoDocument'
 
 export type ExportKind = 'systemSettings' | 'todoList' | 'notes' | 'all'
 
@@ -57,7 +57,7 @@ export function currentSection(key: SectionKey): unknown {
 }
 
 function storedTodoList(): unknown {
-  const read = readStored('todoList')
+  const read = todoListDocument.load()
   switch (read.kind) {
     case 'absent':
       return []

@@ -4,11 +4,13 @@
 // puts back what was already written.
 
 import { toRaw } from 'vue'
-import { AppStore, rebuildTagIndex } from '../store/AppStore'
-import { readStored, readStoredText, saveStored, type StorageKey } from '../store/storage'
-import type { Note, SystemSettings } from '../store/types'
+import { AppStore } from '../store/AppStore'
+import { notesDocument, settingsDocument } from '../store/appDocuments'
+import type { PlannedWrite } from '../store/document'
+import type { SystemSettings } from '../store/types'
+import { todoListDocument } from '../todo/todoDocument'
 import { readSections, type ImportSections } from './importSections'
-import { writesFit, type PlannedWrite } from './storageSize'
+import { writesFit } from './storageSize'
 
 export const IMPORT_ERROR = 'Import error:'
 
@@ -47,76 +49,38 @@ export async function importFile(file: Blob): Promise<ImportResult | null> {
 }
 
 function applySections(sections: ImportSections): void {
-  const state = AppStore.state
-  const oldSettings = toRaw(state.systemSettings)
-  const oldNotes = toRaw(state.notes)
+  const oldSettings: SystemSettings = { ...toRaw(AppStore.state.systemSettings) }
+  const { systemSettings: settings, todoList, notes } = sections
 
   // The settings section is merged over the current record, as the store does.
-  const settings = sections.systemSettings
+  // Planning throws for values that have no JSON text, before anything is written.
   const writes: PlannedWrite[] = []
-  if (settings) writes.push(plannedWrite('systemSettings', { ...oldSettings, ...settings }))
-  if (sections.todoList) writes.push(plannedWrite('todoList', sections.todoList))
-  if (sections.notes) writes.push(plannedWrite('notes', sections.notes))
+  if (settings) writes.push(settingsDocument.plannedWrite({ ...oldSettings, ...settings }))
+  if (todoList) writes.push(todoListDocument.plannedWrite(todoList))
+  if (notes) writes.push(notesDocument.plannedWrite(notes))
   if (!writesFit(writes)) throw new ImportTooLargeError('the file does not fit in the storage')
 
   const undo: (() => void)[] = []
   try {
-    for (const write of writes) {
-      const oldText = readStoredText(write.key)
-      switch (write.key) {
-        case 'systemSettings':
-          AppStore.updateSystemSettings(settings as Partial<SystemSettings>)
-          undo.push(() => {
-            state.systemSettings = oldSettings
-            putBack('systemSettings', oldText, oldSettings)
-          })
-          // The store saves without telling whether the write was taken.
-          if (readStoredText('systemSettings') !== write.text) {
-            throw new ImportWriteError('the settings could not be saved')
-          }
-          break
-        case 'todoList':
-          if (!saveStored('todoList', sections.todoList)) {
-            throw new ImportWriteError('the todo cards could not be saved')
-          }
-          undo.push(() => putBack('todoList', oldText, []))
-          break
-        case 'notes': {
-          const notes = sections.notes as Note[]
-          if (!saveStored('notes', notes))
-            throw new ImportWriteError('the notes could not be saved')
-          undo.push(() => putBack('notes', oldText, oldNotes))
-          state.notes = [...notes]
-          state.availableTags = rebuildTagIndex(notes)
-          break
-        }
+    if (settings) {
+      const before = settingsDocument.snapshot()
+      const saved = AppStore.updateSystemSettings(settings as Partial<SystemSettings>)
+      undo.push(() => AppStore.revertSystemSettings(oldSettings, before))
+      if (!saved) throw new ImportWriteError('the settings could not be saved')
+    }
+    if (todoList) {
+      const before = todoListDocument.snapshot()
+      if (!todoListDocument.save(todoList)) {
+        throw new ImportWriteError('the todo cards could not be saved')
       }
+      undo.push(() => todoListDocument.restore(before, []))
+    }
+    // Last, so a refused write leaves nothing after it to undo.
+    if (notes && !AppStore.replaceNotes(notes)) {
+      throw new ImportWriteError('the notes could not be saved')
     }
   } catch (error) {
     for (const step of undo.reverse()) step()
     throw error
   }
-}
-
-function plannedWrite(key: StorageKey, value: unknown): PlannedWrite {
-  // Throws for values that have no JSON text (too deeply nested), before anything is written.
-  const text = JSON.stringify(value)
-  return { key, text, keepsOldText: readStored(key).kind === 'unreadable' }
-}
-
-/**
- * Writes the key's earlier value back. Text the app wrote comes back byte
- * for byte; for a key that was absent or unreadable (its text is kept aside
- * by the storage layer) the value the app was using is written instead.
- */
-function putBack(key: StorageKey, oldText: string | null, inUse: unknown): void {
-  let value = inUse
-  if (oldText !== null && oldText !== '') {
-    try {
-      value = JSON.parse(oldText) as unknown
-    } catch {
-      // Unreadable: keep `inUse`.
-    }
-  }
-  saveStored(key, value)
 }

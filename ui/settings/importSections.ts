@@ -2,6 +2,7 @@
 // the shape the rest of the program relies on. A file is taken whole or not
 // at all, so every present section is checked before anything is written.
 
+import { isRecord } from '../shared/isRecord'
 import type { Note, ReminderTime, SystemSettings } from '../store/types'
 import type { TodoRecord } from '../todo/types'
 
@@ -49,10 +50,6 @@ const isFlag: Check = (value) => typeof value === 'boolean'
 // JSON numbers past the double range parse as Infinity and would be saved as null.
 const isNumber: Check = (value) => typeof value === 'number' && Number.isFinite(value)
 const isNumberOrNull: Check = (value) => value === null || isNumber(value)
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value)
-}
 
 /** Checks the members of `record` named in `required` (must be there) and `optional` (where there). */
 function checkMembers(

@@ -3,18 +3,10 @@
 // for text that is all Latin-1 and two bytes per character otherwise; a
 // write that would go past it is refused.
 
-import { readStoredText, type StorageKey } from '../store/storage'
+import type { PlannedWrite } from '../store/document'
+import { allStoredTexts, readStoredText } from '../store/storage'
 
 export const STORAGE_QUOTA_BYTES = 5 * 1024 * 1024
-
-const STORAGE_KEYS: readonly StorageKey[] = ['systemSettings', 'notes', 'todoList', 'plans']
-
-export interface PlannedWrite {
-  key: StorageKey
-  text: string
-  /** The stored text cannot be parsed, so it is copied aside first and stays. */
-  keepsOldText: boolean
-}
 
 export function storedBytes(text: string): number {
   for (let i = 0; i < text.length; i += 1) {
@@ -29,14 +21,9 @@ function entryBytes(key: string, text: string | null): number {
 
 /** Bytes in use now, over every key of the origin. */
 export function usedBytes(): number {
+  // Kept unreadable copies share the quota with the documents.
   let total = 0
-  for (const key of STORAGE_KEYS) total += entryBytes(key, readStoredText(key))
-  // Other keys (kept unreadable copies) share the quota; only their sizes are read.
-  for (let i = 0; i < localStorage.length; i += 1) {
-    const key = localStorage.key(i)
-    if (key === null || (STORAGE_KEYS as readonly string[]).includes(key)) continue
-    total += entryBytes(key, localStorage.getItem(key))
-  }
+  for (const [key, text] of allStoredTexts()) total += entryBytes(key, text)
   return total
 }
 

@@ -202,8 +202,13 @@ describe('notes load', () => {
 describe('note operations', () => {
   it('addNote builds the record, appends it, saves and returns it', async () => {
     const { AppStore } = await start()
-    const added = AppStore.addNote({ title: '标题', content: '# x', tags: ['A', 'B', 'A'] })
+    const { note: added, saved } = AppStore.addNote({
+      title: '标题',
+      content: '# x',
+      tags: ['A', 'B', 'A'],
+    })
 
+    expect(saved).toBe(true)
     expect(added.id).toMatch(/^note-1717000000000-[0-9a-z]{1,9}$/)
     expect(added).toStrictEqual({
       id: added.id,
@@ -224,7 +229,7 @@ describe('note operations', () => {
     AppStore.addNote({ title: 'c', content: '', tags: ['C'] })
     vi.setSystemTime(T0 + 5000)
 
-    const changed = AppStore.updateNote('a', { title: '新', updatedAt: 7 })
+    const changed = AppStore.updateNote('a', { title: '新', updatedAt: 7 })?.note
     expect(changed).toStrictEqual({ ...note('a', ['B']), title: '新', updatedAt: T0 + 5000 })
     expect(AppStore.state.notes[0]).toStrictEqual(changed)
     expect(AppStore.state.availableTags).toEqual(['B', 'A', 'C'])
@@ -253,7 +258,7 @@ describe('note operations', () => {
 
   it.each<[string, (store: StoreModule['AppStore']) => unknown, unknown]>([
     ['updateNote', (s) => s.updateNote('missing', { title: 'x' }), null],
-    ['deleteNote', (s) => s.deleteNote('missing'), false],
+    ['deleteNote', (s) => s.deleteNote('missing'), null],
   ])('%s of an unknown id returns %s and writes nothing', async (_, call, result) => {
     const stored = JSON.stringify([note('a', ['A'])])
     const { AppStore } = await start({ notes: stored })
@@ -265,7 +270,7 @@ describe('note operations', () => {
 
   it('deleting the last note leaves an empty list, index and stored array', async () => {
     const { AppStore } = await start({ notes: JSON.stringify([note('a', ['A'])]) })
-    expect(AppStore.deleteNote('a')).toBe(true)
+    expect(AppStore.deleteNote('a')).toEqual({ saved: true })
     expect(AppStore.state.notes).toEqual([])
     expect(AppStore.state.availableTags).toEqual([])
     expect(storage.getItem('notes')).toBe('[]')
@@ -302,7 +307,8 @@ describe('saving through the storage layer', () => {
     storage.refuse = () => quotaExceeded()
 
     const added = AppStore.addNote({ title: 'x', content: '', tags: ['T'] })
-    expect(AppStore.state.notes).toEqual([added])
+    expect(added.saved).toBe(false)
+    expect(AppStore.state.notes).toEqual([added.note])
     expect(AppStore.state.availableTags).toEqual(['T'])
     expect(storage.getItem('notes')).toBeNull()
     expect(notices.latestNotice.value).toMatchObject({
@@ -310,8 +316,9 @@ describe('saving through the storage layer', () => {
       message: '保存失败：存储空间不足，请导出数据后删除部分内容',
     })
 
-    AppStore.updateSystemSettings({ siteName: 'y' })
+    expect(AppStore.updateSystemSettings({ siteName: 'y' })).toBe(false)
     expect(AppStore.state.systemSettings.siteName).toBe('y')
+    expect(AppStore.deleteNote(added.note.id)).toEqual({ saved: false })
   })
 
   it.each([

@@ -2,11 +2,9 @@
 // their tag index. Every change is written through to storage at once.
 
 import { reactive, toRaw } from 'vue'
-import { loadStored, markUnreadable, saveStored } from './storage'
+import { notesDocument, settingsDocument } from './appDocuments'
+import type { DocumentSnapshot } from './document'
 import type { Note, NoteInput, NotesSortOrder, SystemSettings } from './types'
-
-export const SETTINGS_FAILURE = 'Failed to parse system settings:'
-export const NOTES_FAILURE = 'Failed to parse notes:'
 
 export const DEFAULT_LOGO = '/vesk-logo.svg'
 
@@ -22,8 +20,6 @@ const DEFAULT_SETTINGS: Readonly<SystemSettings> = deepFreeze({
   clockBackground: 'linear-gradient(135deg, #ff6b6b, #a866ee, #5b7fff, #33d9b2)',
   syncFirstTaskWithTitle: true,
 })
-
-const SETTINGS_FIELDS = Object.keys(DEFAULT_SETTINGS) as (keyof SystemSettings)[]
 
 export interface AppState {
   systemSettings: SystemSettings
@@ -46,49 +42,84 @@ const state = reactive<AppState>({
   notesGroupByTag: false,
 })
 
+/** A note operation's record, and whether its change reached storage. */
+export interface NoteChange {
+  note: Note
+  saved: boolean
+}
+
+// Every action keeps its change in memory even when the write is refused (the
+// storage layer has told the user); its result says whether it was written.
 export const AppStore = {
   state,
 
   /** Shallow merge: a list among the changes replaces the whole field. */
-  updateSystemSettings(changes: Partial<SystemSettings>): void {
+  updateSystemSettings(changes: Partial<SystemSettings>): boolean {
     state.systemSettings = { ...state.systemSettings, ...changes }
-    saveSettings()
+    return saveSettings()
   },
 
-  resetToDefaultSettings(): void {
+  resetToDefaultSettings(): boolean {
     state.systemSettings = copyDefaultSettings()
-    saveSettings()
+    return saveSettings()
   },
 
-  addNote(input: NoteInput): Note {
+  /**
+   * Puts the settings and their stored text back as they were before a
+   * change that could not be finished as a whole (a failed import).
+   */
+  revertSystemSettings(previous: SystemSettings, stored: DocumentSnapshot): boolean {
+    state.systemSettings = previous
+    return settingsDocument.restore(stored, previous)
+  },
+
+  addNote(input: NoteInput): NoteChange {
     const now = Date.now()
     const note: Note = { id: newNoteId(now), createdAt: now, updatedAt: now, ...input }
     state.notes.push(note)
     for (const tag of input.tags) {
       if (!state.availableTags.includes(tag)) state.availableTags.push(tag)
     }
-    saveNotes()
-    return note
+    return { note, saved: saveNotes() }
   },
 
-  updateNote(id: string, changes: Partial<Note>): Note | null {
+  updateNote(id: string, changes: Partial<Note>): NoteChange | null {
     const index = state.notes.findIndex((note) => note.id === id)
     if (index === -1) return null
     const note: Note = { ...toRaw(state.notes[index]), ...changes }
     note.updatedAt = Date.now()
     state.notes[index] = note
     if (Array.isArray(changes.tags)) state.availableTags = rebuildTagIndex(state.notes)
-    saveNotes()
-    return note
+    return { note, saved: saveNotes() }
   },
 
-  deleteNote(id: string): boolean {
+  /** Null when there is no such note; else whether the shorter list was written. */
+  deleteNote(id: string): { saved: boolean } | null {
     const index = state.notes.findIndex((note) => note.id === id)
-    if (index === -1) return false
+    if (index === -1) return null
     state.notes.splice(index, 1)
     state.availableTags = rebuildTagIndex(state.notes)
-    saveNotes()
+    return { saved: saveNotes() }
+  },
+
+  /**
+   * Replaces every note (an import). Nothing changes when the list cannot be
+   * written, so the screen never shows notes that are not stored.
+   */
+  replaceNotes(notes: readonly Note[]): boolean {
+    if (!notesDocument.save([...notes])) return false
+    takeNotes([...notes])
     return true
+  },
+
+  /**
+   * When the store holds no notes, reads them once more (the dashboard opens
+   * before anything else could have written them).
+   */
+  reloadNotesWhenEmpty(): void {
+    if (state.notes.length > 0) return
+    const read = notesDocument.loadLogged()
+    if (read.kind === 'ok' && read.value.length > 0) takeNotes(read.value)
   },
 
   toggleNotesSortOrder(): void {
@@ -114,99 +145,29 @@ export function loadAppStore(): void {
 }
 
 function loadSettings(): void {
-  const stored = loadStored<unknown>('systemSettings', undefined, SETTINGS_FAILURE)
-  if (stored === undefined) return
-  try {
-    state.systemSettings = mergeStoredSettings(state.systemSettings, stored)
-  } catch (error) {
-    console.error(SETTINGS_FAILURE, error)
-    // The stored fields are not used; keep the text before a save replaces it.
-    if (stored !== null) markUnreadable('systemSettings')
-  }
-}
-
-/**
- * Takes the nine known fields that `stored` has (null counts as present) over
- * `current`; other fields are dropped. Throws when the record is null or its
- * `reminderTimes` is not a list, so that the load fails as a whole.
- */
-function mergeStoredSettings(current: SystemSettings, stored: unknown): SystemSettings {
-  if (stored === null) throw new TypeError('stored settings are null')
-  const merged: Record<string, unknown> = { ...current }
-  if (typeof stored === 'object' && !Array.isArray(stored)) {
-    const record = stored as Record<string, unknown>
-    for (const field of SETTINGS_FIELDS) {
-      if (!Object.hasOwn(record, field)) continue
-      const value = record[field]
-      if (field !== 'reminderTimes') merged[field] = value
-      else if (Array.isArray(value)) merged[field] = [...value]
-      else throw new TypeError('reminderTimes is not a list')
-    }
-  }
-  return merged as unknown as SystemSettings
+  const read = settingsDocument.loadLogged()
+  if (read.kind !== 'ok') return
+  // Known fields over the defaults, so the record keeps the defaults' field order.
+  state.systemSettings = { ...state.systemSettings, ...read.value }
 }
 
 function loadNotes(): void {
-  const stored = loadStored<unknown>('notes', undefined, NOTES_FAILURE)
-  if (stored === undefined) return
-  if (!Array.isArray(stored)) {
-    console.error(NOTES_FAILURE, new TypeError('stored notes are not a list'))
-    if (stored !== null) markUnreadable('notes')
-    return
-  }
-  takeStoredNotes(stored)
+  const read = notesDocument.loadLogged()
+  if (read.kind === 'ok') takeNotes(read.value)
 }
 
-/**
- * Puts a stored list of notes into the store (start-up, and the dashboard's
- * second read): repaired so every note carries a `tags` list, with the tag
- * index rebuilt from it.
- */
-export function takeStoredNotes(stored: unknown[]): void {
-  const { notes, repaired, lossy } = repairStoredNotes(stored)
-  if (repaired) console.error(NOTES_FAILURE, new TypeError('a stored note has no tags list'))
-  if (lossy) markUnreadable('notes')
+/** Puts a list of notes into the store, with the tag index rebuilt from it. */
+function takeNotes(notes: Note[]): void {
   state.notes = notes
   state.availableTags = rebuildTagIndex(notes)
 }
 
-/**
- * Every held note must carry a `tags` list: a note without one gets an empty
- * list, an entry that is no record at all is dropped. `lossy` tells whether
- * the next save would lose stored text (a dropped entry, a `tags` value that
- * is not a list).
- */
-function repairStoredNotes(stored: unknown[]): {
-  notes: Note[]
-  repaired: boolean
-  lossy: boolean
-} {
-  let repaired = false
-  let lossy = false
-  const notes: Note[] = []
-  for (const entry of stored) {
-    if (typeof entry !== 'object' || entry === null || Array.isArray(entry)) {
-      repaired = lossy = true
-      continue
-    }
-    const note = entry as Note
-    if (Array.isArray(note.tags)) {
-      notes.push(note)
-      continue
-    }
-    repaired = true
-    if (note.tags !== undefined && note.tags !== null) lossy = true
-    notes.push({ ...note, tags: [] })
-  }
-  return { notes, repaired, lossy }
+function saveSettings(): boolean {
+  return settingsDocument.save(toRaw(state.systemSettings))
 }
 
-function saveSettings(): void {
-  saveStored('systemSettings', toRaw(state.systemSettings))
-}
-
-function saveNotes(): void {
-  saveStored('notes', toRaw(state.notes))
+function saveNotes(): boolean {
+  return notesDocument.save(toRaw(state.notes))
 }
 
 function copyDefaultSettings(): SystemSettings {

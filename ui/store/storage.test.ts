@@ -52,26 +52,6 @@ describe('reading', () => {
     expect(console.error).not.toHaveBeenCalled()
   })
 
-  it.each([
-    ['absent', null, false],
-    ['empty', '', false],
-    ['unreadable', 'not json', true],
-  ])('loadStored falls back when %s (logs: %s)', (_, text, logs) => {
-    if (text !== null) localStorage.setItem('notes', text)
-    const fallback: unknown[] = []
-    expect(storage.loadStored('notes', fallback, 'Failed to parse notes:')).toBe(fallback)
-    if (logs) {
-      expect(console.error).toHaveBeenCalledWith('Failed to parse notes:', expect.any(SyntaxError))
-    } else {
-      expect(console.error).not.toHaveBeenCalled()
-    }
-  })
-
-  it('loadStored returns the parsed value as it is', () => {
-    localStorage.setItem('plans', '{"a":1}')
-    expect(storage.loadStored('plans', [], 'x')).toEqual({ a: 1 })
-  })
-
   it('readStoredText gives the raw text', () => {
     expect(storage.readStoredText('todoList')).toBeNull()
     localStorage.setItem('todoList', '[ 1 ]')

@@ -35,6 +35,17 @@ export function readStoredText(key: StorageKey): string | null {
   return localStorage.getItem(key)
 }
 
+/** Every key of the origin with its text: the documents and any kept copies. */
+export function allStoredTexts(): [key: string, text: string][] {
+  const entries: [string, string][] = []
+  for (let i = 0; i < localStorage.length; i += 1) {
+    const key = localStorage.key(i)
+    const text = key === null ? null : localStorage.getItem(key)
+    if (key !== null && text !== null) entries.push([key, text])
+  }
+  return entries
+}
+
 /** Reads and parses a key. Says nothing on the console: the caller decides. */
 export function readStored(key: StorageKey): StoredRead {
   checkedKeys.add(key)
@@ -45,24 +56,6 @@ export function readStored(key: StorageKey): StoredRead {
   } catch (error) {
     unreadableKeys.add(key)
     return { kind: 'unreadable', error }
-  }
-}
-
-/**
- * The parsed value, or `fallback` when nothing is stored or the text cannot
- * be parsed (then `failureMessage` and the error go to the console). The
- * value is returned as parsed: callers check its shape.
- */
-export function loadStored<T>(key: StorageKey, fallback: T, failureMessage: string): T {
-  const read = readStored(key)
-  switch (read.kind) {
-    case 'absent':
-      return fallback
-    case 'unreadable':
-      console.error(failureMessage, read.error)
-      return fallback
-    case 'ok':
-      return read.value as T
   }
 }
 

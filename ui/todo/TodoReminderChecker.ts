@@ -3,10 +3,10 @@
 // taskbar flash and the `show-reminder` window event. It only reads.
 
 import { AppStore } from '../store/AppStore'
-import { readStored } from '../store/storage'
 import { invoke } from '../shared/bridge'
 import { AudioManager } from './AudioManager'
 import { matchReminders, planTick, reminderDescription } from './occurrence'
+import { todoListDocument } from './todoDocument'
 
 export const ALARM_SOUND_SRC = '/sounds/dingdong.wav'
 
@@ -51,15 +51,14 @@ export class TodoReminderChecker {
 
   /** One tick. A `todoList` that is not a readable list fails this tick only. */
   checkTodos(): void {
-    const stored = readStored('todoList')
+    const stored = todoListDocument.load()
     if (stored.kind === 'absent') return
     try {
       if (stored.kind === 'unreadable') throw stored.error
       const cards = stored.value
-      if (!Array.isArray(cards)) throw new TypeError('todoList is not a list')
       const plan = planTick(AppStore.state.systemSettings.reminderTimes, new Date())
       if (plan.leads.length === 0) return
-      for (const card of cards as unknown[]) {
+      for (const card of cards) {
         for (const { time, key } of matchReminders(card, plan)) {
           if (this.lastCheckedTodos.has(key)) continue
           this.showReminder(card as { title?: unknown }, time)

@@ -1,5 +1,6 @@
 // Making new cards and tasks, and merging a card's changes.
 
+import { isRecord } from '../shared/isRecord'
 import {
   COLOR_PALETTE,
   ICON_PALETTE,
@@ -8,6 +9,11 @@ import {
   type TodoRecord,
   type TodoTask,
 } from './types'
+
+/** Entries of a stored list that can be cards; anything else is not shown. */
+export function isCardRecord(entry: unknown): entry is TodoRecord {
+  return isRecord(entry)
+}
 
 export type RandomSource = () => number
 
