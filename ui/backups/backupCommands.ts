@@ -1,0 +1,74 @@
+// The page side of the backup commands. The host owns the backup files; the
+// page sends the stored texts and gets back what the folder holds.
+
+import { invoke } from '../shared/bridge'
+import type { StorageKey } from '../store/storage'
+
+export interface BackupInfo {
+  /** The file name in the backup folder, as the host named it. */
+  name: string
+  /** When the backup was taken, in ms since 1970. */
+  time: number
+  /** Bytes of the file. */
+  size: number
+  /** Entries of each list; null when the backup does not hold it. */
+  cards: number | null
+  notes: number | null
+  plans: number | null
+}
+
+export interface CreatedBackup {
+  /** False when the newest backup already held exactly this data. */
+  written: boolean
+  backup: BackupInfo
+}
+
+/** The stored texts of the four documents; null for an absent one. */
+export type BackupDocuments = Record<StorageKey, string | null>
+
+const isCount = (value: unknown): value is number | null =>
+  value === null || (typeof value === 'number' && Number.isInteger(value) && value >= 0)
+
+export function isBackupInfo(value: unknown): value is BackupInfo {
+  if (typeof value !== 'object' || value === null) return false
+  const info = value as Record<string, unknown>
+  return (
+    typeof info.name === 'string' &&
+    typeof info.time === 'number' &&
+    typeof info.size === 'number' &&
+    isCount(info.cards) &&
+    isCount(info.notes) &&
+    isCount(info.plans)
+  )
+}
+
+function unexpected(command: string): Error {
+  return new Error(`${command}: unexpected answer`)
+}
+
+export async function createBackup(documents: BackupDocuments): Promise<CreatedBackup> {
+  const answer = (await invoke('backup_create', { documents })) as Record<string, unknown> | null
+  if (!answer || typeof answer.written !== 'boolean' || !isBackupInfo(answer.backup)) {
+    throw unexpected('backup_create')
+  }
+  return { written: answer.written, backup: answer.backup }
+}
+
+/** Every backup in the folder, newest first. */
+export async function listBackups(): Promise<BackupInfo[]> {
+  const answer = await invoke('backup_list')
+  if (!Array.isArray(answer) || !answer.every(isBackupInfo)) throw unexpected('backup_list')
+  return answer
+}
+
+/** The text of one backup file. */
+export async function readBackup(name: string): Promise<string> {
+  const answer = (await invoke('backup_read', { name })) as Record<string, unknown> | null
+  if (!answer || typeof answer.text !== 'string') throw unexpected('backup_read')
+  return answer.text
+}
+
+/** Shows the backup folder in the user's file manager. */
+export async function openBackupFolder(): Promise<void> {
+  await invoke('backup_open_folder')
+}

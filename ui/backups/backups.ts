@@ -1,0 +1,38 @@
+// The app's one automatic backup service, on the real storage and bridge.
+
+import { onStoredWrite, readStoredText, type StorageKey } from '../store/storage'
+import { AutoBackup } from './autoBackup'
+import { createBackup, type BackupDocuments } from './backupCommands'
+
+export const BACKED_UP_KEYS: readonly StorageKey[] = [
+  'systemSettings',
+  'todoList',
+  'notes',
+  'plans',
+]
+
+/** The stored texts as they are, unparsed: the host checks them, and parsing 4 MiB here would stall the page. */
+export function storedDocuments(): BackupDocuments {
+  const documents = {} as BackupDocuments
+  for (const key of BACKED_UP_KEYS) documents[key] = readStoredText(key)
+  return documents
+}
+
+export const autoBackup = new AutoBackup({
+  readDocuments: storedDocuments,
+  onStoredWrite: (listener) => onStoredWrite(() => listener()),
+  create: createBackup,
+  now: () => Date.now(),
+  setTimer: (run, ms) => setTimeout(run, ms),
+  clearTimer: (timer) => clearTimeout(timer),
+})
+
+/**
+ * The start-up backup, and the last one when the page goes away: the host's
+ * close flow unloads the page before it quits, and handles the message it
+ * sends from `pagehide` before the unload has finished.
+ */
+export function startAutoBackup(): void {
+  window.addEventListener('pagehide', () => autoBackup.flush())
+  void autoBackup.start()
+}
