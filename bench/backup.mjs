@@ -78,8 +78,16 @@ try {
   // The start-up backup is done before the rounds start.
   await waitFor(() => files().length > 0, { message: 'the start-up backup' })
 
-  const probe = (seconds) =>
-    session.executeAsync((ms, done) => {
+  const inPage = async (fn, ...args) => {
+    const answer = await session.executeAsync(fn, ...args)
+    if (!answer.ok) throw new Error(answer.error)
+    return answer.value
+  }
+
+  // The gap probe, installed once: start() begins a run, stop() ends it
+  // and gives the longest gap seen.
+  await session.execute(() => {
+    window.__gapProbe = () => {
       const channel = new MessageChannel()
       let last = performance.now()
       let longest = 0
@@ -91,11 +99,22 @@ try {
         if (running) channel.port2.postMessage(0)
       }
       channel.port2.postMessage(0)
-      setTimeout(() => {
+      return () => {
         running = false
-        done(longest)
-      }, ms)
-    }, seconds * 1000)
+        return longest
+      }
+    }
+  })
+
+  const probe = (seconds) =>
+    inPage(
+      (ms) =>
+        new Promise((done) => {
+          const stop = window.__gapProbe()
+          setTimeout(() => done(stop()), ms)
+        }),
+      seconds * 1000,
+    )
 
   const tasks = []
   const disk = []
@@ -105,44 +124,28 @@ try {
     await session.execute((n) => localStorage.setItem('plans', JSON.stringify([{ id: n }])), r)
     floors.push(await probe(1))
     const before = files().length
-    const result = await session.executeAsync((done) => {
-      const button = [...document.querySelectorAll('.backup-group button')].find(
-        (b) => b.textContent.trim() === '立即备份',
-      )
-      const channel = new MessageChannel()
-      let last = performance.now()
-      let longest = 0
-      let running = true
-      channel.port1.onmessage = () => {
-        const now = performance.now()
-        longest = Math.max(longest, now - last)
-        last = now
-        if (running) channel.port2.postMessage(0)
-      }
-      channel.port2.postMessage(0)
-      const start = performance.now()
-      const observer = new MutationObserver(() => {
-        const toast = document.querySelector('.backup-group .toast')
-        if (!toast || !toast.textContent.includes('备份')) return
-        const end = performance.now()
-        observer.disconnect()
-        // Keep probing a little after the answer: its handling counts too.
-        setTimeout(() => {
-          running = false
-          done({
-            toDisk: end - start,
-            longest,
-            toast: toast.textContent.trim(),
+    const result = await inPage(
+      () =>
+        new Promise((done) => {
+          const button = [...document.querySelectorAll('.backup-group button')].find(
+            (b) => b.textContent.trim() === '立即备份',
+          )
+          const stop = window.__gapProbe()
+          const start = performance.now()
+          const observer = new MutationObserver(() => {
+            const toast = document.querySelector('.backup-group .toast')
+            if (!toast || !toast.textContent.includes('备份')) return
+            const end = performance.now()
+            observer.disconnect()
+            // Keep probing a little after the answer: its handling counts too.
+            setTimeout(() => {
+              done({ toDisk: end - start, longest: stop(), toast: toast.textContent.trim() })
+            }, 200)
           })
-        }, 200)
-      })
-      observer.observe(document.body, {
-        childList: true,
-        subtree: true,
-        characterData: true,
-      })
-      button.click()
-    })
+          observer.observe(document.body, { childList: true, subtree: true, characterData: true })
+          button.click()
+        }),
+    )
     await waitFor(() => files().length > before || files().length >= 30, {
       message: 'the file',
     })

@@ -9,9 +9,11 @@
 
 namespace vesk::backup {
 
-// backup_create {documents: {systemSettings, todoList, notes, plans: text | null}}
-//   → {written, backup, removed}
+// backup_create {documents: {systemSettings, todoList, notes, plans:
+//                 text | {upload: id} | null}} → {written, backup, removed}
 bridge::command_answer create_command(backup_store& store, const nlohmann::json& args);
+// backup_upload {upload: id, text} → null: appends a piece of a document text
+bridge::command_answer upload_command(backup_store& store, const nlohmann::json& args);
 // backup_list {} → [backup, …], newest first
 bridge::command_answer list_command(const backup_store& store);
 // backup_read {name} → {name, text}

@@ -4,6 +4,7 @@
 // GTK-free; the platform layer only tells it where the folder is.
 
 #include "backup_prune.hpp"
+#include "snapshot_uploads.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -65,6 +66,9 @@ class backup_store {
     std::vector<backup_info> list() const;
     read_result read(std::string_view name) const;
 
+    // Document texts on their way in, piece by piece.
+    snapshot_uploads& uploads() { return m_uploads; }
+
   private:
     std::string path_of(std::string_view name) const;
     std::vector<std::string> prune();
@@ -72,6 +76,7 @@ class backup_store {
     std::string m_folder;
     clock m_clock;
     keep_policy m_policy;
+    snapshot_uploads m_uploads;
 };
 
 // The text of a backup file for these documents.

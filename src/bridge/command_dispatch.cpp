@@ -16,6 +16,9 @@ command_answer dispatch_backup(const command_call& call, const native_actions& a
     if (call.command == "backup_create")
         return actions.backups ? backup::create_command(*actions.backups, call.args)
                                : unavailable();
+    if (call.command == "backup_upload")
+        return actions.backups ? backup::upload_command(*actions.backups, call.args)
+                               : unavailable();
     if (call.command == "backup_list")
         return actions.backups ? backup::list_command(*actions.backups) : unavailable();
     if (call.command == "backup_read")

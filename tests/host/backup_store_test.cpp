@@ -292,3 +292,67 @@ TEST_F(backup_folder, bridge_commands_round_trip_and_check_their_arguments) {
         EXPECT_FALSE(answer.ok);
     }
 }
+
+TEST_F(backup_folder, large_documents_arrive_in_pieces) {
+    using vesk::bridge::handle_message;
+    auto backups = store();
+    vesk::bridge::native_actions actions;
+    actions.backups = &backups;
+    const auto upload = [&](const char* id, const std::string& piece) {
+        return handle_message(
+            nlohmann::json{{"cmd", "backup_upload"}, {"args", {{"upload", id}, {"text", piece}}}}
+                .dump(),
+            actions);
+    };
+    const auto create = [&](const char* id) {
+        return handle_message(
+            nlohmann::json{
+                {"cmd", "backup_create"},
+                {"args", {{"documents", {{"notes", {{"upload", id}}}, {"plans", "[]"}}}}}}
+                .dump(),
+            actions);
+    };
+
+    const std::string notes = R"([{"id":"n1","title":"笔记","tags":[]},{"id":"n2","tags":[]}])";
+    for (std::size_t at = 0; at < notes.size(); at += 7)
+        ASSERT_TRUE(upload("u1", notes.substr(at, 7)).ok);
+    const auto created = create("u1");
+    ASSERT_TRUE(created.ok) << created.error;
+    EXPECT_EQ(created.value["backup"]["notes"], 2);
+    EXPECT_EQ(nlohmann::json::parse(
+                  slurp(folder / created.value["backup"]["name"].get<std::string>()))["notes"],
+              nlohmann::json::parse(notes));
+    EXPECT_EQ(backups.uploads().pending_bytes(), 0u);
+
+    // An upload that is not there (taken, or never sent) fails the backup.
+    now += minute;
+    EXPECT_FALSE(create("u1").ok);
+    EXPECT_FALSE(create("never").ok);
+
+    // Pieces left by a page that went away are dropped by the next backup.
+    ASSERT_TRUE(upload("left", "[1,").ok);
+    now += minute;
+    ASSERT_TRUE(
+        handle_message(R"({"cmd":"backup_create","args":{"documents":{"plans":"[1]"}}})", actions)
+            .ok);
+    EXPECT_EQ(backups.uploads().pending_bytes(), 0u);
+
+    for (const char* message : {R"({"cmd":"backup_upload","args":{"text":"x"}})",
+                                R"({"cmd":"backup_upload","args":{"upload":"","text":"x"}})",
+                                R"({"cmd":"backup_upload","args":{"upload":"a","text":1}})"}) {
+        SCOPED_TRACE(message);
+        EXPECT_FALSE(handle_message(message, actions).ok);
+    }
+}
+
+TEST(snapshot_uploads, an_upload_past_the_limit_stays_failed) {
+    vesk::backup::snapshot_uploads uploads;
+    const std::string big(vesk::backup::snapshot_uploads::max_total_bytes / 2 + 1, 'x');
+    ASSERT_TRUE(uploads.append("a", big));
+    EXPECT_FALSE(uploads.append("b", big)); // the two would pass the limit
+    // A later small piece must not make "b" look whole.
+    EXPECT_FALSE(uploads.append("b", "]"));
+    EXPECT_FALSE(uploads.take("b").has_value());
+    EXPECT_EQ(uploads.take("a"), big);
+    EXPECT_EQ(uploads.pending_bytes(), 0u);
+}

@@ -14,7 +14,8 @@ export interface AutoBackupDeps {
   readDocuments(): BackupDocuments
   /** Calls `listener` after every write to a stored document. */
   onStoredWrite(listener: () => void): void
-  create(documents: BackupDocuments): Promise<CreatedBackup>
+  /** `urgent`: for a page going away, sent at once. */
+  create(documents: BackupDocuments, urgent?: boolean): Promise<CreatedBackup>
   now(): number
   setTimer(run: () => void, ms: number): ReturnType<typeof setTimeout>
   clearTimer(timer: ReturnType<typeof setTimeout>): void
@@ -70,12 +71,19 @@ export class AutoBackup {
     )
   }
 
-  /** For the page going away: one last backup if anything changed since the last. */
+  /**
+   * For the page going away: one last backup if anything changed since the
+   * last, sent at once, past any backup still under way (the page gets no
+   * more turns to finish it).
+   */
   flush(): void {
     if (this.timer !== null) this.deps.clearTimer(this.timer)
     this.timer = null
     if (!this.dirty) return
-    this.backUp().catch((error: unknown) => console.error(BACKUP_ERROR, error))
+    const documents = this.deps.readDocuments()
+    if (isEmpty(documents)) return
+    this.dirty = false
+    this.deps.create(documents, true).catch((error: unknown) => console.error(BACKUP_ERROR, error))
   }
 
   private changed(): void {

@@ -46,8 +46,49 @@ function unexpected(command: string): Error {
   return new Error(`${command}: unexpected answer`)
 }
 
-export async function createBackup(documents: BackupDocuments): Promise<CreatedBackup> {
-  const answer = (await invoke('backup_create', { documents })) as Record<string, unknown> | null
+/**
+ * Texts longer than this go to the host in pieces, each in its own task: one
+ * message of several MiB keeps the page busy for as long as it takes to
+ * serialise it.
+ */
+export const UPLOAD_PIECE_CHARS = 128 * 1024
+
+const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0))
+
+/**
+ * Sends the documents and resolves once the backup is on disk. `urgent`
+ * sends everything at once, for a page that is going away and gets no more
+ * tasks.
+ */
+export async function createBackup(
+  documents: BackupDocuments,
+  urgent = false,
+): Promise<CreatedBackup> {
+  const sent: Record<string, string | { upload: string } | null> = {}
+  const pieces: Promise<unknown>[] = []
+  for (const [key, text] of Object.entries(documents)) {
+    if (text === null || text.length <= UPLOAD_PIECE_CHARS) {
+      sent[key] = text
+      continue
+    }
+    const upload = `${key}-${Date.now()}-${Math.random().toString(36).slice(2, 10)}`
+    let at = 0
+    while (at < text.length) {
+      // A piece never ends between the halves of a surrogate pair.
+      let end = Math.min(at + UPLOAD_PIECE_CHARS, text.length)
+      const last = text.charCodeAt(end - 1)
+      if (end < text.length && last >= 0xd800 && last <= 0xdbff) end -= 1
+      // The host refuses the backup when a piece went missing, so the
+      // backup's answer says it all.
+      pieces.push(invoke('backup_upload', { upload, text: text.slice(at, end) }).catch(() => null))
+      at = end
+      if (!urgent) await nextTask()
+    }
+    sent[key] = { upload }
+  }
+  const create = invoke('backup_create', { documents: sent })
+  await Promise.all(pieces)
+  const answer = (await create) as Record<string, unknown> | null
   if (!answer || typeof answer.written !== 'boolean' || !isBackupInfo(answer.backup)) {
     throw unexpected('backup_create')
   }
