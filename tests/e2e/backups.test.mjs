@@ -171,6 +171,9 @@ describe('automatic backups', () => {
       await seed(app, documents('留'))
       await waitForBackupAfter(runs.home, null, 'the start-up backup')
       await app.session.execute(() => localStorage.clear())
+      // Closed as a user closes it, so the wiped store is on disk for the next start.
+      x11('close', await app.window())
+      await waitFor(() => !isAlive(app.pid), { timeout: 20000, message: 'the app to exit' })
       await runs.stop()
 
       app = await runs.launch()

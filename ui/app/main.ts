@@ -25,8 +25,6 @@ AudioManager.getInstance().preloadAudio(ALARM_SOUND_SRC)
 
 createApp(App).use(router).mount('#app')
 
-// After the first frame is set up: the start-up backup goes to the host
-// while the page draws.
 startAutoBackup()
 watchStorageUse()
 

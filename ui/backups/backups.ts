@@ -27,6 +27,10 @@ export const autoBackup = new AutoBackup({
   clearTimer: (timer) => clearTimeout(timer),
 })
 
+// The start-up backup waits until the first screen is up and settled: it
+// sends every document, which is work the start does not need.
+const STARTUP_BACKUP_DELAY_MS = 2000
+
 /**
  * The start-up backup, and the last one when the page goes away: the host's
  * close flow unloads the page before it quits, and handles the message it
@@ -34,5 +38,5 @@ export const autoBackup = new AutoBackup({
  */
 export function startAutoBackup(): void {
   window.addEventListener('pagehide', () => autoBackup.flush())
-  void autoBackup.start()
+  setTimeout(() => void autoBackup.start(), STARTUP_BACKUP_DELAY_MS)
 }
