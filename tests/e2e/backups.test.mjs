@@ -125,6 +125,24 @@ describe('automatic backups', () => {
     }
   })
 
+  test('a document of several MiB reaches the backup whole, sent in pieces', async () => {
+    const runs = homeForRuns()
+    try {
+      const app = await runs.launch()
+      const big = documents('大')
+      const note = JSON.parse(big.notes)[0]
+      // Past a piece boundary with text of every width, emoji halves included.
+      note.content = 'a記😀"\\'.repeat(300_000)
+      big.notes = JSON.stringify([note])
+      await seed(app, big)
+      const backup = await waitForBackupAfter(runs.home, null, 'the start-up backup')
+      assert.deepEqual(documentsOf(backup.data), await storedDocuments(app))
+      assert.equal(documentsOf(backup.data).notes, big.notes)
+    } finally {
+      await runs.end()
+    }
+  })
+
   test('restore brings back all four documents after changes, backing up the current data first', async () => {
     const runs = homeForRuns()
     try {

@@ -51,9 +51,19 @@ function unexpected(command: string): Error {
  * message of several MiB keeps the page busy for as long as it takes to
  * serialise it.
  */
-export const UPLOAD_PIECE_CHARS = 128 * 1024
+export const UPLOAD_PIECE_CHARS = 64 * 1024
 
-const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0))
+/** Lets other work run; unlike a chain of zero timeouts, never held back to 4 ms a turn. */
+function nextTask(): Promise<void> {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel()
+    channel.port1.onmessage = () => {
+      channel.port1.close()
+      resolve()
+    }
+    channel.port2.postMessage(null)
+  })
+}
 
 /**
  * Sends the documents and resolves once the backup is on disk. `urgent`
