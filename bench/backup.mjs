@@ -76,7 +76,7 @@ try {
   const files = () =>
     existsSync(folder) ? readdirSync(folder).filter((n) => n.endsWith('Z.json')) : []
   // The start-up backup is done before the rounds start.
-  await waitFor(() => files().length > 0, { message: 'the start-up backup' })
+  await waitFor(() => files().length > 0, { timeout: 40000, message: 'the start-up backup' })
 
   const inPage = async (fn, ...args) => {
     const answer = await session.executeAsync(fn, ...args)

@@ -29,7 +29,7 @@ export const autoBackup = new AutoBackup({
 
 // The start-up backup waits until the first screen is up and settled: it
 // sends every document, which is work the start does not need.
-const STARTUP_BACKUP_DELAY_MS = 2000
+const STARTUP_BACKUP_DELAY_MS = 10_000
 
 /**
  * The start-up backup, and the last one when the page goes away: the host's

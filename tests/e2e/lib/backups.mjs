@@ -39,7 +39,7 @@ export function waitForBackupAfter(home, after, message = 'a new backup') {
       const newest = backupFiles(home).at(-1)
       return newest !== undefined && (after === null || newest > after) && newestBackup(home)
     },
-    { timeout: 20000, message },
+    { timeout: 40000, message },
   )
 }
 
