@@ -1,5 +1,7 @@
 #include "command_dispatch.hpp"
 
+#include "backup/backup_commands.hpp"
+
 namespace vesk::bridge {
 namespace {
 
@@ -82,6 +84,28 @@ command_answer set_autostart(const command_call& call, const native_actions& act
     return command_answer::result(true);
 }
 
+command_answer dispatch_backup(const command_call& call, const native_actions& actions) {
+    const auto unavailable = [&] {
+        return command_answer::failure(call.command + ": no backup folder");
+    };
+    if (call.command == "backup_create")
+        return actions.backups ? backup::create_command(*actions.backups, call.args)
+                               : unavailable();
+    if (call.command == "backup_upload")
+        return actions.backups ? backup::upload_command(*actions.backups, call.args)
+                               : unavailable();
+    if (call.command == "backup_list")
+        return actions.backups ? backup::list_command(*actions.backups) : unavailable();
+    if (call.command == "backup_read")
+        return actions.backups ? backup::read_command(*actions.backups, call.args) : unavailable();
+    if (call.command == "backup_open_folder") {
+        if (!actions.backups || !actions.open_backup_folder || !actions.open_backup_folder())
+            return command_answer::failure("backup_open_folder: the folder could not be shown");
+        return command_answer::result(nullptr);
+    }
+    return not_found(call.command);
+}
+
 } // namespace
 
 std::optional<command_call> parse_message(std::string_view text) {
@@ -127,6 +151,9 @@ command_answer dispatch(const command_call& call, const native_actions& actions)
         actions.quit_app();
         return command_answer::result(nullptr);
     }
+
+    if (call.command.rfind("backup_", 0) == 0)
+        return dispatch_backup(call, actions);
     return not_found(call.command);
 }
 

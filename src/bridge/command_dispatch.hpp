@@ -11,6 +11,10 @@
 #include <string>
 #include <string_view>
 
+namespace vesk::backup {
+class backup_store;
+}
+
 namespace vesk::bridge {
 
 struct command_call {
@@ -60,6 +64,10 @@ struct native_actions {
     std::function<void()> quit_app = nullptr;
     // Answers this call later, for commands whose result comes back later.
     std::function<void(command_answer)> answer_later = nullptr;
+    // The backup folder; the backup commands fail without one.
+    backup::backup_store* backups = nullptr;
+    // Shows the backup folder in the user's file manager; false on failure.
+    std::function<bool()> open_backup_folder = nullptr;
 };
 
 command_answer dispatch(const command_call& call, const native_actions& actions);

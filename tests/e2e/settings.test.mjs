@@ -55,8 +55,11 @@ const EMPTY_ALL_DATA = `{
     "backgroundMode": false
   },
   "todoList": [],
-  "notes": []
+  "notes": [],
+  "plans": []
 }`
+
+const IMPORTED = '✅数据导入成功！导入前的数据已自动备份，可在“备份与恢复”中恢复。'
 
 const DAILY_CARD = {
   id: '1718000000000',
@@ -361,7 +364,9 @@ describe('export and import', () => {
           tags: ['工作', '想法'],
         },
       ])
-      const plans = '[{"id":7,"name":"不导出的计划"}]'
+      const plans =
+        '[{"id":7,"createTime":1718000000000,"name":"搬家 🚚","items":[{"id":8,"name":"打包",' +
+        '"completed":1,"createTime":1718000000001}],"completed":1}]'
       const original = { systemSettings: settings, todoList, notes, plans }
       await seed(app, original)
       await openSettings(app)
@@ -372,7 +377,7 @@ describe('export and import', () => {
         [' 导出系统设置 ', 'system-settings.json', ['systemSettings']],
         [' 导出待办事项 ', 'todo-list.json', ['todoList']],
         [' 导出笔记 ', 'notes.json', ['notes']],
-        [' 导出所有数据 ', 'all-data.json', ['systemSettings', 'todoList', 'notes']],
+        [' 导出所有数据 ', 'all-data.json', ['systemSettings', 'todoList', 'notes', 'plans']],
       ]) {
         await (await buttonByText(app, label)).click()
         const saved = await acceptSaveDialog(app, fileName)
@@ -389,6 +394,7 @@ describe('export and import', () => {
         systemSettings: null,
         todoList: '[]',
         notes: JSON.stringify([{ ...JSON.parse(notes)[0], id: 'note-2', tags: ['别的'] }]),
+        plans: '[]',
       }
       await seed(app, other)
       await openSettings(app)
@@ -397,7 +403,7 @@ describe('export and import', () => {
       await waitFor(async () => (await app.storage('systemSettings')) === settings, {
         message: 'the settings imported',
       })
-      assert.equal(await toastText(app), '✅数据导入成功！')
+      assert.equal(await toastText(app), IMPORTED)
       assert.equal(await css(app, 'nav.top-navbar', 'backgroundColor'), 'rgb(51, 102, 153)')
       assert.equal(
         await app.session.execute(() => document.querySelector('#settings-site-name').value),
@@ -429,8 +435,9 @@ describe('export and import', () => {
         async () =>
           (await app.storage('systemSettings')) === settings &&
           (await app.storage('todoList')) === todoList &&
-          (await app.storage('notes')) === notes,
-        { message: 'all data imported' },
+          (await app.storage('notes')) === notes &&
+          (await app.storage('plans')) === plans,
+        { message: 'all data imported, plans included' },
       )
       await app.session.execute(() => localStorage.setItem('todoList', '[]'))
       await chooseFile(app, files['all-data.json'])
@@ -455,6 +462,28 @@ describe('export and import', () => {
       })
       assert.deepEqual(await app.session.execute(() => ({ ...localStorage })), before)
       assert.equal(await (await app.session.find('.top-navbar__title')).text(), '备份前 📦')
+
+      // Each refused file has its own message, and the same file can be chosen again.
+      const duplicate = join(scratch, 'duplicate.json')
+      const twice = JSON.parse(readFileSync(files['all-data.json'], 'utf8'))
+      twice.plans.push({ ...twice.plans[0], name: '同号' })
+      writeFileSync(duplicate, JSON.stringify(twice))
+      const empty = join(scratch, 'empty.json')
+      writeFileSync(empty, '{"other": []}')
+      for (const [file, message] of [
+        [duplicate, '❌导入失败：文件中有编号重复的记录'],
+        [duplicate, '❌导入失败：文件中有编号重复的记录'],
+        [empty, '❌导入失败：文件中没有可导入的数据（系统设置、待办事项、笔记或计划）'],
+      ]) {
+        await waitFor(async () => (await toastText(app)) == null, {
+          message: 'the toast to hide',
+        })
+        await chooseFile(app, file)
+        await waitFor(async () => (await toastText(app)) === message, {
+          message,
+        })
+      }
+      assert.deepEqual(await app.session.execute(() => ({ ...localStorage })), before)
     } finally {
       rmSync(scratch, { recursive: true, force: true })
       await app.stop()

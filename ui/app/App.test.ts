@@ -268,29 +268,34 @@ describe('reminder popup state', () => {
 })
 
 describe('app-wide notices', () => {
-  it('a refused save shows the error toast over the page, for its whole time', async () => {
+  it('a refused save stays on screen until dismissed, with an export of what is on screen', async () => {
     await startApp('/notes')
     vi.useFakeTimers()
     storage.refuse = () => quotaExceeded()
 
-    store.AppStore.addNote({ title: 'x', content: '', tags: [] })
-    await nextTick()
-    await nextTick()
-    const toast = wrapper.find('.toast')
-    expect(toast.exists()).toBe(true)
-    expect(toast.attributes('role')).toBe('alert')
-    expect(toast.text()).toContain('保存失败：存储空间不足，请导出数据后删除部分内容')
-    expect(pageText()).toBe('NotesPage{}')
-
-    // A second failure later on gets a fresh full time on screen.
-    vi.advanceTimersByTime(5000)
-    store.AppStore.updateSystemSettings({ siteName: 'y' })
+    const { note } = store.AppStore.addNote({ title: '存不下', content: '', tags: [] })
     await flushPromises()
-    vi.advanceTimersByTime(5000)
+    const notice = () => wrapper.find('.save-failure')
+    expect(notice().attributes('role')).toBe('alert')
+    expect(notice().text()).toContain('保存失败：存储空间不足，请导出数据后删除部分内容')
+    expect(pageText()).toBe('NotesPage{}')
+    vi.advanceTimersByTime(60_000)
     await nextTick()
-    expect(wrapper.find('.toast').exists()).toBe(true)
-    vi.advanceTimersByTime(1000)
-    await nextTick()
-    expect(wrapper.find('.toast').exists()).toBe(false)
+    expect(notice().exists()).toBe(true)
+
+    // The export holds the note that storage refused.
+    const texts: string[] = []
+    vi.spyOn(URL, 'createObjectURL').mockImplementation((blob) => {
+      void (blob as Blob).text().then((text) => texts.push(text))
+      return 'blob:x'
+    })
+    vi.spyOn(URL, 'revokeObjectURL').mockImplementation(() => {})
+    await notice().find('.save-failure__export').trigger('click')
+    vi.useRealTimers()
+    await vi.waitFor(() => expect(texts).toHaveLength(1))
+    expect(JSON.parse(texts[0]).notes.map((n: { id: string }) => n.id)).toEqual([note.id])
+
+    await notice().find('.save-failure__close').trigger('click')
+    expect(notice().exists()).toBe(false)
   })
 })

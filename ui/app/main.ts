@@ -5,6 +5,8 @@
 import './style.css'
 import { createApp } from 'vue'
 import { loadAppStore } from '../store/AppStore'
+import { startAutoBackup } from '../backups/backups'
+import { watchStorageUse } from '../backups/storageUse'
 import App from './App.vue'
 import { createAppRouter } from './router'
 import { ALARM_SOUND_SRC, AudioManager, TodoReminderChecker } from '../todo/reminders'
@@ -26,6 +28,9 @@ const router = createAppRouter()
 AudioManager.getInstance().preloadAudio(ALARM_SOUND_SRC)
 
 createApp(App).use(router).mount('#app')
+
+startAutoBackup()
+watchStorageUse()
 
 // No effect: the checker made its timer when App was mounted.
 TodoReminderChecker.getInstance().startChecking()

@@ -1,9 +1,17 @@
 import { flushPromises, mount, type DOMWrapper, type VueWrapper } from '@vue/test-utils'
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { FakeStorage } from '../store/fakeStorage'
 import type { SystemSettings } from '../store/types'
 import { GRADIENT_PRESETS } from './presets'
 import { sampleAllData, storedBefore } from './sampleData'
+
+vi.mock('../backups/backupCommands', () => import('../backups/fakeBackupCommands'))
+
+/** The backup folder the page's modules see (the mocked module of this document). */
+async function fakeFolder() {
+  const mocked = (await import('../backups/backupCommands')) as unknown
+  return (mocked as typeof import('../backups/fakeBackupCommands')).fakeBackupFolder
+}
 
 type StoreModule = typeof import('../store/AppStore')
 
@@ -27,9 +35,11 @@ async function openPage(stored: Record<string, string> = {}, settings?: Partial<
     updates.push(structuredClone(changes))
     return update(changes)
   })
+  const mocked = (await import('../backups/backupCommands')) as unknown
+  ;(mocked as typeof import('../backups/fakeBackupCommands')).resetFakeBackupFolder()
   const { default: SystemSettingsPage } = await import('./SystemSettingsPage.vue')
   page = mount(SystemSettingsPage, { attachTo: document.body })
-  // The autostart switch waits for the host's answer.
+  // The autostart switch and the backup list wait for the host's answers.
   await flushPromises()
   return page
 }
@@ -58,6 +68,12 @@ function button(text: string, within: VueWrapper | DOMWrapper<Element> = page) {
   return found
 }
 
+// The first import compiles the page and everything it uses; on a busy
+// machine that alone can outlast a test's time limit.
+beforeAll(async () => {
+  await import('./SystemSettingsPage.vue')
+}, 120_000)
+
 beforeEach(() => {
   vi.spyOn(console, 'log').mockImplementation(() => {})
   vi.spyOn(console, 'error').mockImplementation(() => {})
@@ -80,6 +96,7 @@ describe('layout', () => {
       '提醒设置',
       '后台与启动',
       '数据导入导出',
+      '备份与恢复',
       '键盘快捷键',
     ])
     expect(page.findAll('.shortcut-list__key').map((k) => k.text())).toEqual([
@@ -98,7 +115,7 @@ describe('layout', () => {
       '待办事项 - 待办事项卡片顶部背景色',
       '新增待办时，自动将第一个任务内容与标题同步',
       '在这里设置提醒时间点，系统会在指定时间前提醒您。每个时间点可以独立启用或禁用。',
-      '您可以导出和导入系统设置、待办事项和笔记数据，方便备份和恢复。',
+      '您可以导出和导入系统设置、待办事项、笔记和计划数据，方便备份和恢复。',
       '导出数据',
       '恢复数据',
       '导入数据的JSON文件。',
@@ -464,8 +481,14 @@ describe('import through the page', () => {
       await openPage(storedBefore())
       const cleared = await choose(JSON.stringify(sampleAllData()))
 
-      expect(toast()).toEqual(['toast--success', '✅数据导入成功！'])
+      expect(toast()).toEqual([
+        'toast--success',
+        '✅数据导入成功！导入前的数据已自动备份，可在“备份与恢复”中恢复。',
+      ])
       expect(cleared).toHaveBeenCalledWith('')
+      // The data as it was went to a backup before the import.
+      const fakeBackupFolder = await fakeFolder()
+      expect(JSON.parse(fakeBackupFolder.files[0].text).systemSettings.siteName).toBe('旧名字')
       expect(input(page.find('#settings-site-name')).value).toBe('导入的便利贴 📒')
       expect(shownRows()).toEqual([
         [true, 0, 30, 0, true],
@@ -485,7 +508,7 @@ describe('import through the page', () => {
     }
   })
 
-  it('reports a bad file, keeps the form and the selection', async () => {
+  it('reports a bad file, keeps the form and clears the selection for another try', async () => {
     await openPage(storedBefore())
     const before = Object.fromEntries(storage.keys().map((k) => [k, storage.getItem(k)]))
     const file = sampleAllData() as unknown as { notes: Record<string, unknown>[] }
@@ -493,10 +516,65 @@ describe('import through the page', () => {
     const cleared = await choose(JSON.stringify(file))
 
     expect(toast()).toEqual(['toast--error', '❌导入失败，请检查文件格式是否正确！'])
-    expect(cleared).not.toHaveBeenCalled()
+    expect(cleared).toHaveBeenCalledWith('')
     expect(input(page.find('#settings-site-name')).value).toBe('旧名字')
     expect(Object.fromEntries(storage.keys().map((k) => [k, storage.getItem(k)]))).toEqual(before)
     expect(console.error).toHaveBeenCalledWith('Import error:', expect.any(Error))
+  })
+
+  it.each([
+    [
+      'no section at all',
+      () => '[1, 2]',
+      '导入失败：文件中没有可导入的数据（系统设置、待办事项、笔记或计划）',
+    ],
+    [
+      'two notes of one id',
+      () => {
+        const file = sampleAllData()
+        return JSON.stringify({ ...file, notes: [file.notes[0], { ...file.notes[0] }] })
+      },
+      '导入失败：文件中有编号重复的记录',
+    ],
+    [
+      'more than the storage holds',
+      () =>
+        JSON.stringify({
+          todoList: [],
+          notes: [{ ...sampleAllData().notes[0], content: '长'.repeat(3_000_000) }],
+        }),
+      '导入失败：文件中的数据超出了存储空间',
+    ],
+  ])(
+    'refuses a file with %s, with its own message, and changes nothing',
+    async (_, text, message) => {
+      await openPage(storedBefore())
+      const before = Object.fromEntries(storage.keys().map((k) => [k, storage.getItem(k)]))
+      const cleared = await choose(text())
+      expect(toast()).toEqual(['toast--error', `❌${message}`])
+      expect(cleared).toHaveBeenCalledWith('')
+      expect(Object.fromEntries(storage.keys().map((k) => [k, storage.getItem(k)]))).toEqual(before)
+    },
+  )
+
+  it('says so when storage refuses the write, and puts back what was written', async () => {
+    await openPage(storedBefore())
+    const before = Object.fromEntries(storage.keys().map((k) => [k, storage.getItem(k)]))
+    storage.refuse = (key) => (key === 'notes' ? new DOMException('denied', 'SecurityError') : null)
+    await choose(JSON.stringify(sampleAllData()))
+    expect(toast()).toEqual(['toast--error', '❌导入失败：数据未能写入存储，原有数据保持不变'])
+    storage.refuse = null
+    expect(Object.fromEntries(storage.keys().map((k) => [k, storage.getItem(k)]))).toEqual(before)
+  })
+
+  it('imports nothing when the data as it is cannot be backed up first', async () => {
+    await openPage(storedBefore())
+    const fakeBackupFolder = await fakeFolder()
+    fakeBackupFolder.failNext = new Error('backup_create: cannot write')
+    const before = Object.fromEntries(storage.keys().map((k) => [k, storage.getItem(k)]))
+    await choose(JSON.stringify(sampleAllData()))
+    expect(toast()).toEqual(['toast--error', '❌导入已取消：无法先备份当前数据'])
+    expect(Object.fromEntries(storage.keys().map((k) => [k, storage.getItem(k)]))).toEqual(before)
   })
 
   it('does nothing when the picker reports no file', async () => {
@@ -519,6 +597,19 @@ describe('import through the page', () => {
 })
 
 describe('export buttons', () => {
+  it.each([
+    [' 导出待办事项 ', 'todoList', '导出失败：已保存的待办事项无法读取，文件未导出'],
+    [' 导出所有数据 ', 'todoList', '导出失败：已保存的待办事项无法读取，文件未导出'],
+    [' 导出笔记 ', 'notes', '导出失败：已保存的笔记无法读取，文件未导出'],
+    [' 导出所有数据 ', 'notes', '导出失败：已保存的笔记无法读取，文件未导出'],
+  ])('%s with unreadable stored %s writes no file and says so', async (label, key, message) => {
+    await openPage({ ...storedBefore(), [key]: '[{"id": broken' })
+    const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => {})
+    await button(label).trigger('click')
+    expect(click).not.toHaveBeenCalled()
+    expect(page.find('.toast').text()).toBe(`❌${message}`)
+  })
+
   it.each([
     [' 导出系统设置 ', 'system-settings.json'],
     [' 导出待办事项 ', 'todo-list.json'],

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { FakeStorage } from '../store/fakeStorage'
+import { FakeStorage, quotaExceeded } from '../store/fakeStorage'
 
 type ExportModule = typeof import('./exportData')
 type StoreModule = typeof import('../store/AppStore')
@@ -109,6 +109,15 @@ const ALL_DATA = `{
       "content": "# 标题\\n内容 ✨",
       "tags": []
     }
+  ],
+  "plans": [
+    {
+      "id": 1718000000000,
+      "createTime": 1718000000000,
+      "name": "学英语",
+      "items": [],
+      "completed": 0
+    }
   ]
 }`
 
@@ -116,10 +125,14 @@ describe('export', () => {
   it('writes all data as exact UTF-8 bytes under "all-data.json"', async () => {
     storage.setItem('todoList', JSON.stringify([CARD]))
     storage.setItem('notes', JSON.stringify([NOTE]))
+    storage.setItem(
+      'plans',
+      '[{"id":1718000000000,"createTime":1718000000000,"name":"学英语","items":[],"completed":0}]',
+    )
     store.loadAppStore()
     store.AppStore.updateSystemSettings({ siteName: '我的便利贴 😀' })
 
-    expect(exporter.exportData('all')).toBe(true)
+    expect(exporter.exportData('all')).toEqual({ ok: true })
 
     expect(downloads).toHaveLength(1)
     const [file] = downloads
@@ -134,7 +147,7 @@ describe('export', () => {
     ['systemSettings', 'system-settings.json', ['systemSettings']],
     ['todoList', 'todo-list.json', ['todoList']],
     ['notes', 'notes.json', ['notes']],
-    ['all', 'all-data.json', ['systemSettings', 'todoList', 'notes']],
+    ['all', 'all-data.json', ['systemSettings', 'todoList', 'notes', 'plans']],
   ] as const)('%s → "%s" with the sections %j', async (kind, fileName, sections) => {
     exporter.exportData(kind)
     expect(downloads.map((d) => d.fileName)).toEqual([fileName])
@@ -143,11 +156,12 @@ describe('export', () => {
 
   it('exports from empty storage: the defaults, empty lists written as []', () => {
     const text = exporter.exportText('all', exporter.currentSection)
-    expect(text).toContain('\n  "todoList": [],\n  "notes": []\n}')
+    expect(text).toContain('\n  "todoList": [],\n  "notes": [],\n  "plans": []\n}')
     expect(JSON.parse(text)).toEqual({
       systemSettings: store.AppStore.state.defaultSettings,
       todoList: [],
       notes: [],
+      plans: [],
     })
   })
 
@@ -160,21 +174,38 @@ describe('export', () => {
     expect(JSON.stringify(file.todoList)).toBe('[{"z":1,"id":"1","a":{}}]')
   })
 
-  it.each(['todoList', 'all'] as const)(
-    'writes no %s file when the stored cards cannot be read, and says so on the console',
-    (kind) => {
-      storage.setItem('todoList', '[{"id":')
-      expect(exporter.exportData(kind)).toBe(false)
+  it.each([
+    ['todoList', 'todoList', '[{"id":', '导出失败：已保存的待办事项无法读取，文件未导出'],
+    ['all', 'todoList', '{"not":"a list"}', '导出失败：已保存的待办事项无法读取，文件未导出'],
+    ['notes', 'notes', 'oops', '导出失败：已保存的笔记无法读取，文件未导出'],
+    ['all', 'notes', '{"id":1}', '导出失败：已保存的笔记无法读取，文件未导出'],
+    ['all', 'plans', '[{"id":"x"}]', '导出失败：已保存的计划无法读取，文件未导出'],
+  ] as const)(
+    'writes no %s file when the stored %s cannot be read, and says why',
+    (kind, key, text, message) => {
+      storage.setItem(key, text)
+      store.loadAppStore()
+      expect(exporter.exportData(kind)).toEqual({ ok: false, message })
       expect(downloads).toEqual([])
-      expect(console.error).toHaveBeenCalledWith('Export error:', expect.any(SyntaxError))
-      expect(storage.getItem('todoList')).toBe('[{"id":')
+      expect(console.error).toHaveBeenCalledWith('Export error:', expect.any(Error))
+      expect(storage.getItem(key)).toBe(text)
     },
   )
 
   it('still exports the settings and notes while the stored cards cannot be read', () => {
     storage.setItem('todoList', 'oops')
-    expect(exporter.exportData('systemSettings')).toBe(true)
-    expect(exporter.exportData('notes')).toBe(true)
+    expect(exporter.exportData('systemSettings')).toEqual({ ok: true })
+    expect(exporter.exportData('notes')).toEqual({ ok: true })
     expect(downloads.map((d) => d.fileName)).toEqual(['system-settings.json', 'notes.json'])
+  })
+
+  it('exports a list whose latest save storage refused as it is on screen', async () => {
+    storage.setItem('todoList', JSON.stringify([CARD]))
+    storage.refuse = () => quotaExceeded()
+    const { saveStored } = await import('../store/storage')
+    const onScreen = [CARD, { ...CARD, id: '1718000009999', title: '存不下的卡片' }]
+    expect(saveStored('todoList', onScreen)).toBe(false)
+    exporter.exportData('todoList')
+    expect(JSON.parse(await downloads[0].blob.text()).todoList).toEqual(onScreen)
   })
 })

@@ -2,12 +2,34 @@
 // download that hands the text to the web view.
 
 import { toRaw } from 'vue'
+import { plansDocument } from '../plans/plansDocument'
 import { AppStore } from '../store/AppStore'
+import { notesDocument } from '../store/appDocuments'
+import type { StoredDocument } from '../store/document'
+import { refusedValue } from '../store/unsaved'
 import { todoListDocument } from '../todo/todoDocument'
 
 export type ExportKind = 'systemSettings' | 'todoList' | 'notes' | 'all'
 
-export type SectionKey = 'systemSettings' | 'todoList' | 'notes'
+export type SectionKey = 'systemSettings' | 'todoList' | 'notes' | 'plans'
+
+export type ExportResult = { ok: true } | { ok: false; message: string }
+
+/** A stored document that cannot be read: exporting it would pass off nothing as a backup. */
+export class ExportUnreadableError extends Error {
+  override name = 'ExportUnreadableError'
+  constructor(readonly section: SectionKey) {
+    super(`the stored ${section} cannot be read`)
+  }
+}
+
+const UNREADABLE_MESSAGES: Readonly<Record<SectionKey, string>> = {
+  systemSettings: '导出失败：已保存的系统设置无法读取',
+  todoList: '导出失败：已保存的待办事项无法读取，文件未导出',
+  notes: '导出失败：已保存的笔记无法读取，文件未导出',
+  plans: '导出失败：已保存的计划无法读取，文件未导出',
+}
+export const EXPORT_FAILED = '导出失败，请重试'
 
 export interface ExportFile {
   label: string
@@ -26,7 +48,7 @@ export const EXPORT_FILES: Readonly<Record<ExportKind, ExportFile>> = {
   all: {
     label: ' 导出所有数据 ',
     fileName: 'all-data.json',
-    sections: ['systemSettings', 'todoList', 'notes'],
+    sections: ['systemSettings', 'todoList', 'notes', 'plans'],
   },
 }
 
@@ -44,29 +66,33 @@ export function exportText(kind: ExportKind, source: SectionSource): string {
   return JSON.stringify(file, null, 2)
 }
 
-/** Sections as they are now: settings and notes from the store, cards from storage. */
+/**
+ * Sections as they are now: settings and notes from the store, cards and
+ * plans from storage. A list whose latest save storage refused is taken as
+ * it is on screen, so an export saves what storage could not.
+ */
 export function currentSection(key: SectionKey): unknown {
+  const refused = refusedValue(key)
+  if (refused) return refused.value
   switch (key) {
     case 'systemSettings':
       return toRaw(AppStore.state.systemSettings)
     case 'notes':
+      // The store holds no notes when the stored ones cannot be read.
+      readable('notes', notesDocument)
       return toRaw(AppStore.state.notes)
     case 'todoList':
-      return storedTodoList()
+      return readable('todoList', todoListDocument) ?? []
+    case 'plans':
+      return readable('plans', plansDocument) ?? []
   }
 }
 
-function storedTodoList(): unknown {
-  const read = todoListDocument.load()
-  switch (read.kind) {
-    case 'absent':
-      return []
-    case 'unreadable':
-      // Exporting an empty list instead would pass for a backup of the cards.
-      throw read.error
-    case 'ok':
-      return read.value
-  }
+/** The stored value, undefined when absent; throws when it cannot be read. */
+function readable<T>(section: SectionKey, document: StoredDocument<T>): T | undefined {
+  const read = document.load()
+  if (read.kind === 'unreadable') throw new ExportUnreadableError(section)
+  return read.kind === 'ok' ? read.value : undefined
 }
 
 /** Offers `text` as a JSON file download named `fileName`. */
@@ -85,15 +111,17 @@ export function downloadText(fileName: string, text: string): void {
   }
 }
 
-/** Builds and downloads one export file. A failure writes no file and goes to the console. */
-export function exportData(kind: ExportKind, source: SectionSource = currentSection): boolean {
+/** Builds and downloads one export file. A failure writes no file; it is logged and said. */
+export function exportData(kind: ExportKind, source: SectionSource = currentSection): ExportResult {
   let text: string
   try {
     text = exportText(kind, source)
   } catch (error) {
     console.error(EXPORT_ERROR, error)
-    return false
+    const message =
+      error instanceof ExportUnreadableError ? UNREADABLE_MESSAGES[error.section] : EXPORT_FAILED
+    return { ok: false, message }
   }
   downloadText(EXPORT_FILES[kind].fileName, text)
-  return true
+  return { ok: true }
 }

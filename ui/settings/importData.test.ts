@@ -78,8 +78,13 @@ describe('a valid file', () => {
     ['an empty text', ''],
   ])('takes a section holding %s as absent', (_, value) => {
     const before = snapshot()
-    const result = importFile({ systemSettings: value, todoList: value, notes: value })
-    expect(result.ok).toBe(true)
+    const result = importFile({
+      systemSettings: value,
+      todoList: value,
+      notes: value,
+      plans: value,
+    })
+    expect(result).toMatchObject({ ok: false, reason: 'empty' })
     expect(snapshot()).toEqual(before)
   })
 
@@ -95,11 +100,56 @@ describe('a valid file', () => {
     ['a list', '[1, 2]'],
     ['a number', '42'],
     ['a text', '"systemSettings"'],
-    ['an object with other keys', '{"plans": [], "other": 1}'],
-  ])('succeeds without change for %s, which holds no section', (_, text) => {
+    ['an object with other keys', '{"backup": {}, "other": 1}'],
+  ])('refuses %s, which holds no section, and changes nothing', (_, text) => {
     const before = snapshot()
-    expect(importer.importText(text).ok).toBe(true)
+    expect(importer.importText(text)).toMatchObject({ ok: false, reason: 'empty' })
     expect(snapshot()).toEqual(before)
+  })
+
+  it('applies a plans section whole, validated like the rest', () => {
+    const plans = [
+      {
+        id: 2,
+        createTime: 1,
+        name: '学英语',
+        items: [{ id: 3, name: '背单词', completed: 1, createTime: 1 }],
+        completed: 1,
+      },
+      {
+        id: 5,
+        createTime: 2,
+        name: '搬家',
+        items: [],
+        completed: 0,
+        plannedCompletionTime: 1718000000000,
+      },
+    ]
+    expect(importFile({ ...sampleAllData(), plans })).toEqual({ ok: true })
+    expect(storage.getItem('plans')).toBe(JSON.stringify(plans))
+    expect(storage.getItem('notes')).toBe(JSON.stringify(sampleAllData().notes))
+  })
+
+  it.each([
+    ['notes', (f: Loose) => ((f.notes as Loose[])[1].id = (f.notes as Loose[])[0].id)],
+    ['cards', (f: Loose) => ((f.todoList as Loose[])[2].id = (f.todoList as Loose[])[0].id)],
+    [
+      'plans',
+      (f: Loose) =>
+        (f.plans = [
+          { id: 1, name: 'a', items: [] },
+          { id: 1, name: 'b', items: [] },
+        ]),
+    ],
+  ])('refuses a file whose %s hold one id twice, and changes nothing', (_, mutate) => {
+    const before = snapshot()
+    const held = storeSnapshot()
+    expect(importer.importText(sampleWith(mutate))).toMatchObject({
+      ok: false,
+      reason: 'duplicateIds',
+    })
+    expect(snapshot()).toEqual(before)
+    expect(storeSnapshot()).toBe(held)
   })
 
   it('imports into empty storage', async () => {
@@ -171,6 +221,16 @@ describe('a malformed file changes nothing', () => {
     ['a creation time given as text', sampleWith((f) => ((f.notes[0] as Loose).createdAt = '1'))],
     ['a note without an id', sampleWith((f) => delete (f.notes[1] as Loose).id)],
     ['a note that is a list', sampleWith((f) => ((f.notes as unknown[])[0] = []))],
+    ['plans that are an object', sampleWith((f) => (f.plans = {}))],
+    ['a plan id given as text', sampleWith((f) => (f.plans = [{ id: '1', name: 'p', items: [] }]))],
+    [
+      'plan items that are no list',
+      sampleWith((f) => (f.plans = [{ id: 1, name: 'p', items: {} }])),
+    ],
+    [
+      'a plan item without a name',
+      sampleWith((f) => (f.plans = [{ id: 1, name: 'p', items: [{ id: 2, completed: 0 }] }])),
+    ],
     [
       'a time past the number range',
       sampleWith((f) => ((f.notes[0] as Loose).updatedAt = 0)).replace(
@@ -182,7 +242,7 @@ describe('a malformed file changes nothing', () => {
     const stored = snapshot()
     const held = storeSnapshot()
 
-    expect(importer.importText(text).ok).toBe(false)
+    expect(importer.importText(text)).toMatchObject({ ok: false, reason: 'format' })
 
     expect(snapshot()).toEqual(stored)
     expect(storeSnapshot()).toBe(held)
@@ -194,7 +254,7 @@ describe('a malformed file changes nothing', () => {
     // 3 M characters outside Latin-1 take 6 MB: more than the 5 MiB the web view allows.
     const text = sampleWith((f) => (f.notes[0].content = '记'.repeat(3_000_000)))
     const result = importer.importText(text)
-    expect(result.ok).toBe(false)
+    expect(result).toMatchObject({ ok: false, reason: 'tooLarge' })
     expect(!result.ok && result.error).toBeInstanceOf(importer.ImportTooLargeError)
     expect(snapshot()).toEqual(stored)
   })
@@ -226,14 +286,16 @@ describe('a write refused half-way', () => {
     ['the cards', 'todoList'],
     ['the notes', 'notes'],
     ['the settings', 'systemSettings'],
+    ['the plans', 'plans'],
   ])('when %s cannot be written, puts back everything already written', (_, refusedKey) => {
     const stored = snapshot()
     const held = storeSnapshot()
     storage.refuse = (key) => (key === refusedKey ? quotaExceeded() : null)
 
-    const result = importFile(sampleAllData())
+    const result = importFile({ ...sampleAllData(), plans: [{ id: 1, name: 'p', items: [] }] })
 
-    expect(result.ok).toBe(false)
+    expect(result).toMatchObject({ ok: false, reason: 'writeRefused' })
+    storage.refuse = null
     expect(snapshot()).toEqual(stored)
     expect(storeSnapshot()).toBe(held)
     expect(console.error).toHaveBeenCalledWith('Import error:', expect.any(Error))
@@ -269,5 +331,29 @@ describe('reading the file', () => {
     const before = snapshot()
     expect(await importer.importFile(file)).toBeNull()
     expect(snapshot()).toEqual(before)
+  })
+})
+
+describe('a whole backup', () => {
+  it('replaces all four documents; one the backup does not hold becomes empty or the default', () => {
+    const { notes } = sampleAllData()
+    const backup = { backup: { format: 1 }, systemSettings: { siteName: '备份里的名字' }, notes }
+    expect(importer.applyImport(backup, { wholeBackup: true })).toEqual({ ok: true })
+    const defaults = store.AppStore.state.defaultSettings
+    expect(JSON.parse(storage.getItem('systemSettings')!)).toEqual({
+      ...defaults,
+      siteName: '备份里的名字',
+    })
+    expect(storage.getItem('notes')).toBe(JSON.stringify(notes))
+    expect(storage.getItem('todoList')).toBe('[]')
+    expect(storage.getItem('plans')).toBe('[]')
+  })
+
+  it('leaves a document alone whose text the backup kept as unreadable', () => {
+    const plans = storage.getItem('plans')
+    const backup = { notes: [], unreadable: { plans: '[{"id":' } }
+    expect(importer.applyImport(backup, { wholeBackup: true })).toEqual({ ok: true })
+    expect(storage.getItem('plans')).toBe(plans)
+    expect(storage.getItem('notes')).toBe('[]')
   })
 })

@@ -6,6 +6,8 @@ import { afterEach, beforeEach, expect, it, vi } from 'vitest'
 import { FakeStorage } from '../store/fakeStorage'
 import { sampleAllData, storedBefore } from './sampleData'
 
+vi.mock('../backups/backupCommands', () => import('../backups/fakeBackupCommands'))
+
 const RUNS = 1000
 const SECTIONS = ['systemSettings', 'todoList', 'notes'] as const
 const DEEP = '__deep__'

@@ -2,6 +2,7 @@
 // the shape the rest of the program relies on. A file is taken whole or not
 // at all, so every present section is checked before anything is written.
 
+import type { Plan } from '../plans/plans'
 import { isRecord } from '../shared/isRecord'
 import type { Note, ReminderTime, SystemSettings } from '../store/types'
 import type { TodoRecord } from '../todo/types'
@@ -10,11 +11,24 @@ export interface ImportSections {
   systemSettings?: Partial<SystemSettings> & Record<string, unknown>
   todoList?: TodoRecord[]
   notes?: Note[]
+  plans?: Plan[]
 }
+
+export const SECTION_KEYS = ['systemSettings', 'todoList', 'notes', 'plans'] as const
 
 /** Thrown for a file whose content has not the expected shape. */
 export class ImportFormatError extends Error {
   override name = 'ImportFormatError'
+}
+
+/** Thrown for a file that holds none of the sections. */
+export class ImportEmptyError extends Error {
+  override name = 'ImportEmptyError'
+}
+
+/** Thrown for a list with two records of one id: editing one would overwrite the other. */
+export class ImportDuplicateIdError extends Error {
+  override name = 'ImportDuplicateIdError'
 }
 
 /** A section counts when its key holds anything but null, false, zero or an empty text. */
@@ -22,19 +36,37 @@ export function isPresent(value: unknown): boolean {
   return value !== undefined && value !== null && value !== false && value !== 0 && value !== ''
 }
 
-/** The present sections of a parsed file; throws `ImportFormatError` when one is malformed. */
+/**
+ * The present sections of a parsed file. Throws `ImportFormatError` when one
+ * is malformed, `ImportDuplicateIdError` when a list holds an id twice, and
+ * `ImportEmptyError` when there is no section at all.
+ */
 export function readSections(data: unknown): ImportSections {
   if (data === null) throw new ImportFormatError('the file holds null')
   const sections: ImportSections = {}
-  if (typeof data !== 'object') return sections
-  const file = data as Record<string, unknown>
-  const settings = sectionOf(file, 'systemSettings')
-  const todoList = sectionOf(file, 'todoList')
-  const notes = sectionOf(file, 'notes')
-  if (settings !== undefined) sections.systemSettings = checkSettings(settings)
-  if (todoList !== undefined) sections.todoList = checkTodoList(todoList)
-  if (notes !== undefined) sections.notes = checkNotes(notes)
+  if (isRecord(data)) {
+    const settings = sectionOf(data, 'systemSettings')
+    const todoList = sectionOf(data, 'todoList')
+    const notes = sectionOf(data, 'notes')
+    const plans = sectionOf(data, 'plans')
+    if (settings !== undefined) sections.systemSettings = checkSettings(settings)
+    if (todoList !== undefined) sections.todoList = unique('todoList', checkTodoList(todoList))
+    if (notes !== undefined) sections.notes = unique('notes', checkNotes(notes))
+    if (plans !== undefined) sections.plans = unique('plans', checkPlans(plans))
+  }
+  if (Object.keys(sections).length === 0) throw new ImportEmptyError('the file holds no section')
   return sections
+}
+
+function unique<T extends { id: unknown }>(where: string, list: T[]): T[] {
+  const seen = new Set<unknown>()
+  for (const record of list) {
+    if (seen.has(record.id)) {
+      throw new ImportDuplicateIdError(`${where} holds the id ${String(record.id)} twice`)
+    }
+    seen.add(record.id)
+  }
+  return list
 }
 
 function sectionOf(file: Record<string, unknown>, key: keyof ImportSections): unknown {
@@ -132,4 +164,22 @@ function checkNotes(value: unknown): Note[] {
     value,
     (where, entry) => checkMembers(where, entry, NOTE) as unknown as Note,
   )
+}
+
+const PLAN_ITEM = { id: isNumber, name: isText }
+const PLAN_ITEM_OPTIONAL = { completed: isNumber, createTime: isNumber, completedAt: isNumber }
+
+function checkPlans(value: unknown): Plan[] {
+  return checkList('plans', value, (where, entry) => {
+    const plan = checkMembers(
+      where,
+      entry,
+      { id: isNumber, name: isText, items: Array.isArray },
+      { createTime: isNumber, completed: isNumber, plannedCompletionTime: isNumber },
+    )
+    checkList(`${where}.items`, plan.items, (itemWhere, item) =>
+      checkMembers(itemWhere, item, PLAN_ITEM, PLAN_ITEM_OPTIONAL),
+    )
+    return plan as unknown as Plan
+  })
 }

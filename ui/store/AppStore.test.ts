@@ -4,6 +4,7 @@ import type { Note, SystemSettings } from './types'
 
 type StoreModule = typeof import('./AppStore')
 type Notices = typeof import('../shared/notices')
+type Unsaved = typeof import('./unsaved')
 
 const DEFAULTS: SystemSettings = {
   siteName: 'Vesk便利贴',
@@ -23,6 +24,7 @@ const T0 = 1_717_000_000_000
 
 let storage: FakeStorage
 let notices: Notices
+let unsaved: Unsaved
 
 beforeEach(() => {
   storage = new FakeStorage()
@@ -44,6 +46,7 @@ async function start(stored: Record<string, string> = {}): Promise<StoreModule> 
   vi.resetModules()
   const store = await import('./AppStore')
   notices = await import('../shared/notices')
+  unsaved = await import('./unsaved')
   store.loadAppStore()
   return store
 }
@@ -304,7 +307,7 @@ describe('note operations', () => {
 })
 
 describe('saving through the storage layer', () => {
-  it('a refused write keeps the change in memory and shows the error at once', async () => {
+  it('a refused write keeps the change in memory, marked, and shows the error at once', async () => {
     const { AppStore } = await start()
     storage.refuse = () => quotaExceeded()
 
@@ -313,10 +316,10 @@ describe('saving through the storage layer', () => {
     expect(AppStore.state.notes).toEqual([added.note])
     expect(AppStore.state.availableTags).toEqual(['T'])
     expect(storage.getItem('notes')).toBeNull()
-    expect(notices.latestNotice.value).toMatchObject({
-      type: 'error',
+    expect(unsaved.unsavedState.failure).toMatchObject({
       message: '保存失败：存储空间不足，请导出数据后删除部分内容',
     })
+    expect(unsaved.isUnsaved('notes', added.note.id)).toBe(true)
 
     expect(AppStore.updateSystemSettings({ siteName: 'y' })).toBe(false)
     expect(AppStore.state.systemSettings.siteName).toBe('y')

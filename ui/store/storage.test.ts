@@ -3,11 +3,13 @@ import { FakeStorage, quotaExceeded } from './fakeStorage'
 
 type Storage = typeof import('./storage')
 type Notices = typeof import('../shared/notices')
+type Unsaved = typeof import('./unsaved')
 
 // Each test gets fresh module state: what the storage layer remembers about
 // unreadable keys lives for one document.
 let storage: Storage
 let notices: Notices
+let unsaved: Unsaved
 let localStorage: FakeStorage
 
 beforeEach(async () => {
@@ -16,6 +18,7 @@ beforeEach(async () => {
   vi.resetModules()
   storage = await import('./storage')
   notices = await import('../shared/notices')
+  unsaved = await import('./unsaved')
   vi.spyOn(console, 'error').mockImplementation(() => {})
 })
 
@@ -69,20 +72,38 @@ describe('saving', () => {
   it.each([
     ['quota exceeded', quotaExceeded, SAVE_FAILED_FULL],
     ['another refusal', () => new DOMException('denied', 'SecurityError'), SAVE_FAILED_OTHER],
-  ])('a refused write (%s) is logged, shown as an error and returns false', (_, error, message) => {
-    localStorage.setItem('notes', '[]')
-    refuseWrites(() => true, error)
-    expect(storage.saveStored('notes', [{ id: 'n' }])).toBe(false)
-    expect(localStorage.getItem('notes')).toBe('[]')
-    expect(console.error).toHaveBeenCalledWith('Failed to save notes:', expect.any(DOMException))
-    expect(notices.latestNotice.value).toMatchObject({ type: 'error', message })
+  ])(
+    'a refused write (%s) is logged, kept on screen, marked and returns false',
+    (_, error, message) => {
+      localStorage.setItem('notes', '[]')
+      refuseWrites(() => true, error)
+      expect(storage.saveStored('notes', [{ id: 'n' }])).toBe(false)
+      expect(localStorage.getItem('notes')).toBe('[]')
+      expect(console.error).toHaveBeenCalledWith('Failed to save notes:', expect.any(DOMException))
+      expect(unsaved.unsavedState.failure).toMatchObject({ message })
+      expect(unsaved.isUnsaved('notes', 'n')).toBe(true)
+    },
+  )
+
+  it('a later write that is taken clears the marks and tells the listeners; a refused one does not', () => {
+    const written: string[] = []
+    storage.onStoredWrite((key) => written.push(key))
+    refuseWrites(() => true)
+    storage.saveStored('notes', [{ id: 'n' }])
+    expect(written).toEqual([])
+    localStorage.refuse = null
+    expect(storage.saveStored('notes', [{ id: 'n' }, { id: 'm' }])).toBe(true)
+    expect(written).toEqual(['notes'])
+    expect(unsaved.isUnsaved('notes', 'n')).toBe(false)
+    // The failure stays on screen until the user dismisses it.
+    expect(unsaved.unsavedState.failure).not.toBeNull()
   })
 
   it('a value with no JSON form is not written', () => {
     localStorage.setItem('plans', '[]')
     expect(storage.saveStored('plans', undefined)).toBe(false)
     expect(localStorage.getItem('plans')).toBe('[]')
-    expect(notices.latestNotice.value?.type).toBe('error')
+    expect(unsaved.unsavedState.failure).not.toBeNull()
   })
 })
 
@@ -129,7 +150,7 @@ describe('unreadable stored text is kept', () => {
 
     expect(storage.saveStored('notes', [])).toBe(false)
     expect(localStorage.getItem('notes')).toBe(bad)
-    expect(notices.latestNotice.value).toMatchObject({ type: 'error' })
+    expect(unsaved.unsavedState.failure).not.toBeNull()
   })
 
   it('a refused write after the copy does not copy again next time', () => {

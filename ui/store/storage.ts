@@ -5,6 +5,7 @@
 // the user instead of letting the screen show data that is not saved.
 
 import { showNotice } from '../shared/notices'
+import { recordRefusedSave, recordTakenSave } from './unsaved'
 
 export type StorageKey =
   'systemSettings' | 'notes' | 'todoList' | 'plans' | 'reminderLog' | 'reminderSnoozes'
@@ -25,13 +26,21 @@ const KEY_LABELS: Readonly<Record<StorageKey, string>> = {
 }
 
 // Long enough to read a sentence that asks the user to act.
-const FAILURE_NOTICE_MS = 6000
 const KEPT_NOTICE_MS = 6000
 
 /** Keys whose stored text has been looked at in this document. */
 const checkedKeys = new Set<StorageKey>()
 /** Keys whose stored text must be copied aside before it is overwritten. */
 const unreadableKeys = new Set<StorageKey>()
+
+type WriteListener = (key: StorageKey) => void
+const writeListeners = new Set<WriteListener>()
+
+/** Calls `listener` after every write to a document that storage took. */
+export function onStoredWrite(listener: WriteListener): () => void {
+  writeListeners.add(listener)
+  return () => writeListeners.delete(listener)
+}
 
 /** The raw stored text, or null when the key is absent. */
 export function readStoredText(key: StorageKey): string | null {
@@ -80,25 +89,27 @@ export function saveStored(key: StorageKey, value: unknown): boolean {
   try {
     text = JSON.stringify(value)
   } catch (error) {
-    return reportFailedWrite(key, error)
+    return reportFailedWrite(key, value, error)
   }
   if (text === undefined) {
-    return reportFailedWrite(key, new TypeError('value has no JSON form'))
+    return reportFailedWrite(key, value, new TypeError('value has no JSON form'))
   }
 
   if (!checkedKeys.has(key)) readStored(key)
-  if (unreadableKeys.has(key) && !keepUnreadableText(key)) return false
+  if (unreadableKeys.has(key) && !keepUnreadableText(key, value)) return false
 
   try {
     localStorage.setItem(key, text)
   } catch (error) {
-    return reportFailedWrite(key, error)
+    return reportFailedWrite(key, value, error)
   }
+  recordTakenSave(key)
+  for (const listener of writeListeners) listener(key)
   return true
 }
 
 /** Copies the unreadable text of `key` to a free backup key. */
-function keepUnreadableText(key: StorageKey): boolean {
+function keepUnreadableText(key: StorageKey, value: unknown): boolean {
   const text = localStorage.getItem(key)
   if (text !== null && text !== '') {
     const backupKey = freeBackupKey(key)
@@ -106,7 +117,7 @@ function keepUnreadableText(key: StorageKey): boolean {
       localStorage.setItem(backupKey, text)
     } catch (error) {
       // Without a copy the write would destroy the only one: don't write.
-      return reportFailedWrite(key, error)
+      return reportFailedWrite(key, value, error)
     }
     showNotice(
       `无法读取的${KEY_LABELS[key]}数据已另行保留（${backupKey}）`,
@@ -128,9 +139,11 @@ function freeBackupKey(key: StorageKey): string {
   return candidate
 }
 
-function reportFailedWrite(key: StorageKey, error: unknown): false {
+/** The failure stays on screen until dismissed, and the refused records are marked. */
+function reportFailedWrite(key: StorageKey, value: unknown, error: unknown): false {
   console.error(`Failed to save ${key}:`, error)
-  showNotice(isQuotaError(error) ? SAVE_FAILED_FULL : SAVE_FAILED_OTHER, 'error', FAILURE_NOTICE_MS)
+  const message = isQuotaError(error) ? SAVE_FAILED_FULL : SAVE_FAILED_OTHER
+  recordRefusedSave(key, value, localStorage.getItem(key), message)
   return false
 }
 

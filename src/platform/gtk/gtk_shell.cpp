@@ -7,6 +7,7 @@
 #include "../../app_identity.hpp"
 #include "../../assets/asset_server.hpp"
 #include "../../autostart.hpp"
+#include "../../backup/backup_store.hpp"
 #include "../../bridge/bridge_script.hpp"
 #include "../../bridge/command_dispatch.hpp"
 #include "../../crash_recovery.hpp"
@@ -146,6 +147,8 @@ class app {
             if (g_mkdir_with_parents(folder->c_str(), 0700) != 0)
                 throw std::runtime_error("cannot create the data folder " + *folder + ": " +
                                          g_strerror(errno));
+            m_backups = std::make_unique<backup::backup_store>(*folder + "/backups",
+                                                               backup::system_clock());
             const std::string cache = *folder + "/cache";
             data_manager = gobject_ptr<WebKitWebsiteDataManager>::adopt(
                 webkit_website_data_manager_new("base-data-directory", folder->c_str(),
@@ -531,6 +534,21 @@ class app {
         return true;
     }
 
+    bool open_backup_folder() {
+        const std::string& folder = m_backups->folder();
+        if (g_mkdir_with_parents(folder.c_str(), 0700) != 0)
+            return false;
+        GError* error = nullptr;
+        const std::string uri =
+            gtk::take_string(g_filename_to_uri(folder.c_str(), nullptr, &error));
+        if (uri.empty() || !g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+            log_error("open the backup folder", error);
+            g_clear_error(&error);
+            return false;
+        }
+        return true;
+    }
+
     static gboolean on_focus_in(GtkWidget* widget, GdkEvent*, gpointer) {
         gtk_window_set_urgency_hint(GTK_WINDOW(widget), FALSE);
         return FALSE;
@@ -581,6 +599,8 @@ class app {
         actions.set_autostart = [this](bool enabled) { return set_autostart(enabled); };
         actions.get_autostart = [] { return autostart_enabled(); };
         actions.quit_app = [this] { quit_soon(); };
+        actions.backups = m_backups.get();
+        actions.open_backup_folder = [this] { return open_backup_folder(); };
         return actions;
     }
 
@@ -764,6 +784,7 @@ class app {
     gobject_ptr<WebKitUserContentManager> m_content;
     gobject_ptr<WebKitWebView> m_view;
     gobject_ptr<GtkWindow> m_window;
+    std::unique_ptr<backup::backup_store> m_backups;
     std::vector<guint> m_signal_sources;
     guint m_close_timeout = 0;
     crash_limit m_crashes;

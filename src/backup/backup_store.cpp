@@ -1,0 +1,332 @@
+#include "backup_store.hpp"
+
+#include "backup_names.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vesk::backup {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr int backup_format = 1;
+// Temporary files of unfinished writes; a crash may leave one behind.
+constexpr std::string_view temp_prefix = ".backup-";
+constexpr std::string_view temp_suffix = ".tmp";
+// The header line is short; a longer first line is not one of ours.
+constexpr std::size_t header_limit = 512;
+
+// Checks a stored document in one pass without building it in memory, and
+// counts the entries of a top-level list.
+class document_check : public nlohmann::json_sax<nlohmann::json> {
+  public:
+    std::size_t depth = 0;
+    std::size_t entries = 0;
+    bool top_is_array = false;
+    bool top_is_object = false;
+
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t&) override { return value(); }
+    bool string(string_t&) override { return value(); }
+    bool binary(binary_t&) override { return value(); }
+    bool start_object(std::size_t) override { return open(false); }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(true); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+  private:
+    bool value() {
+        if (depth == 1)
+            ++entries;
+        return depth > 0; // a bare number or text is not a document
+    }
+    bool open(bool array) {
+        if (depth == 1)
+            ++entries;
+        if (depth == 0) {
+            top_is_array = array;
+            top_is_object = !array;
+        }
+        ++depth;
+        return true;
+    }
+    bool close() {
+        --depth;
+        return true;
+    }
+};
+
+struct section {
+    const char* key;
+    const std::optional<std::string>* text;
+    bool is_list;
+    const char* count_name;
+};
+
+std::string read_whole(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + path;
+        return {};
+    }
+    std::ostringstream out;
+    out << in.rdbuf();
+    if (in.bad()) {
+        error = "cannot read " + path;
+        return {};
+    }
+    return std::move(out).str();
+}
+
+// The counts in the first line of a backup file, if it is one of ours.
+void read_header(const std::string& path, backup_info& info) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    line.resize(header_limit);
+    in.read(line.data(), static_cast<std::streamsize>(line.size()));
+    line.resize(static_cast<std::size_t>(in.gcount()));
+    const auto end = line.find('\n');
+    if (end == std::string::npos || end == 0 || line[end - 1] != ',')
+        return;
+    line.resize(end - 1);
+    line += '}';
+    const auto header = nlohmann::json::parse(line, nullptr, false);
+    if (!header.is_object() || !header.contains("backup") || !header["backup"].is_object())
+        return;
+    const auto& fields = header["backup"];
+    const auto count = [&](const char* name) -> std::optional<std::size_t> {
+        const auto it = fields.find(name);
+        if (it == fields.end() || !it->is_number_unsigned())
+            return std::nullopt;
+        return it->get<std::size_t>();
+    };
+    info.cards = count("cards");
+    info.notes = count("notes");
+    info.plans = count("plans");
+}
+
+std::string errno_text(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
+bool write_all(int fd, std::string_view content) {
+    while (!content.empty()) {
+        const ssize_t n = ::write(fd, content.data(), content.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        content.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+} // namespace
+
+clock system_clock() {
+    return {
+        [] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        },
+        [](std::int64_t unix_ms) -> std::int64_t {
+            const std::time_t seconds = static_cast<std::time_t>(unix_ms / 1000);
+            std::tm local{};
+            if (!localtime_r(&seconds, &local))
+                return unix_ms / 86'400'000;
+            const std::chrono::year_month_day date{
+                std::chrono::year{local.tm_year + 1900},
+                std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
+                std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
+            return std::chrono::sys_days{date}.time_since_epoch().count();
+        },
+    };
+}
+
+std::string compose_backup(const snapshot& documents) {
+    const section sections[] = {
+        {"systemSettings", &documents.system_settings, false, nullptr},
+        {"todoList", &documents.todo_list, true, "cards"},
+        {"notes", &documents.notes, true, "notes"},
+        {"plans", &documents.plans, true, "plans"},
+    };
+    nlohmann::ordered_json header{{"format", backup_format}};
+    std::string body;
+    nlohmann::ordered_json unreadable = nlohmann::ordered_json::object();
+    for (const auto& s : sections) {
+        if (!*s.text)
+            continue;
+        document_check check;
+        if (!nlohmann::json::sax_parse(**s.text, &check) ||
+            (s.is_list ? !check.top_is_array : !check.top_is_object)) {
+            unreadable[s.key] = **s.text;
+            continue;
+        }
+        if (s.count_name)
+            header[s.count_name] = check.entries;
+        body += ",\n\"";
+        body += s.key;
+        body += "\":";
+        body += **s.text;
+    }
+    if (!unreadable.empty()) {
+        body += ",\n\"unreadable\":";
+        body += unreadable.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    // The counts go on a first line of their own so that a list of backups
+    // reads a few bytes of each file, not the whole file.
+    return "{\"backup\":" + header.dump() + body + "\n}\n";
+}
+
+std::string write_file_atomically(const std::string& path, std::string_view content) {
+    const fs::path target(path);
+    const fs::path folder = target.parent_path();
+    std::string temp =
+        (folder / (std::string(temp_prefix) + "XXXXXX" + std::string(temp_suffix))).string();
+    const int fd = ::mkstemps(temp.data(), static_cast<int>(temp_suffix.size()));
+    if (fd < 0)
+        return errno_text("cannot create a file in " + folder.string());
+    const bool written = write_all(fd, content) && ::fsync(fd) == 0;
+    const std::string write_error = written ? "" : errno_text("cannot write " + temp);
+    if (::close(fd) != 0 && written) {
+        ::unlink(temp.c_str());
+        return errno_text("cannot write " + temp);
+    }
+    if (!written) {
+        ::unlink(temp.c_str());
+        return write_error;
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const std::string rename_error = errno_text("cannot rename to " + path);
+        ::unlink(temp.c_str());
+        return rename_error;
+    }
+    // The rename itself must reach the disk too.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return errno_text("cannot open " + folder.string());
+    const bool synced = ::fsync(dir) == 0;
+    const std::string sync_error = synced ? "" : errno_text("cannot flush " + folder.string());
+    ::close(dir);
+    return sync_error;
+}
+
+backup_store::backup_store(std::string folder, clock time, keep_policy policy)
+    : m_folder(std::move(folder)), m_clock(std::move(time)), m_policy(policy) {}
+
+std::string backup_store::path_of(std::string_view name) const {
+    return (fs::path(m_folder) / std::string(name)).string();
+}
+
+std::vector<backup_info> backup_store::list() const {
+    std::vector<backup_info> backups;
+    std::error_code ec;
+    for (fs::directory_iterator it(m_folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const auto time = parse_backup_file_name(name);
+        std::error_code file_ec;
+        if (!time || !it->is_regular_file(file_ec))
+            continue;
+        backup_info info;
+        info.name = name;
+        info.time_ms = *time;
+        info.size = it->file_size(file_ec);
+        read_header(it->path().string(), info);
+        backups.push_back(std::move(info));
+    }
+    std::sort(backups.begin(), backups.end(),
+              [](const backup_info& a, const backup_info& b) { return a.time_ms > b.time_ms; });
+    return backups;
+}
+
+read_result backup_store::read(std::string_view name) const {
+    if (!parse_backup_file_name(name))
+        return {"not a backup name: " + std::string(name), {}};
+    read_result result;
+    result.text = read_whole(path_of(name), result.error);
+    return result;
+}
+
+create_result backup_store::create(const snapshot& documents) {
+    create_result result;
+    const std::string content = compose_backup(documents);
+
+    std::error_code ec;
+    fs::create_directories(m_folder, ec);
+    if (ec) {
+        result.error = "cannot create " + m_folder + ": " + ec.message();
+        return result;
+    }
+    // Left behind by a write that a crash cut short.
+    for (fs::directory_iterator it(m_folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with(temp_prefix) && name.ends_with(temp_suffix)) {
+            std::error_code remove_ec;
+            fs::remove(it->path(), remove_ec);
+        }
+    }
+
+    const auto existing = list();
+    if (!existing.empty()) {
+        std::string read_error;
+        const std::string newest = read_whole(path_of(existing.front().name), read_error);
+        if (read_error.empty() && newest == content) {
+            result.backup = existing.front();
+            return result;
+        }
+    }
+
+    std::int64_t time = m_clock.now_ms();
+    std::string name = backup_file_name(time);
+    // Two backups within one millisecond must not share a file.
+    while (fs::exists(path_of(name), ec)) {
+        ++time;
+        name = backup_file_name(time);
+    }
+    if (const auto error = write_file_atomically(path_of(name), content); !error.empty()) {
+        result.error = error;
+        return result;
+    }
+    result.written = true;
+    result.backup.name = name;
+    result.backup.time_ms = *parse_backup_file_name(name);
+    result.backup.size = content.size();
+    read_header(path_of(name), result.backup);
+    result.removed = prune();
+    return result;
+}
+
+std::vector<std::string> backup_store::prune() {
+    std::vector<dated_backup> dated;
+    for (const auto& info : list())
+        dated.push_back({info.name, info.time_ms});
+    auto removed = backups_to_remove(std::move(dated), m_clock.now_ms(), m_clock.day_of, m_policy);
+    std::erase_if(removed, [&](const std::string& name) {
+        std::error_code ec;
+        return !fs::remove(path_of(name), ec);
+    });
+    return removed;
+}
+
+} // namespace vesk::backup

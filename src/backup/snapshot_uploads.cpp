@@ -1,0 +1,44 @@
+#include "snapshot_uploads.hpp"
+
+namespace vesk::backup {
+
+bool snapshot_uploads::append(std::string_view id, std::string_view piece) {
+    if (m_failed.contains(id))
+        return false;
+    if (m_total + piece.size() > max_total_bytes) {
+        if (const auto it = m_texts.find(id); it != m_texts.end()) {
+            m_total -= it->second.size();
+            m_texts.erase(it);
+        }
+        m_failed.emplace(id);
+        return false;
+    }
+    auto it = m_texts.find(id);
+    if (it == m_texts.end())
+        it = m_texts.emplace(std::string(id), std::string()).first;
+    it->second += piece;
+    m_total += piece.size();
+    return true;
+}
+
+std::optional<std::string> snapshot_uploads::take(std::string_view id) {
+    if (const auto failed = m_failed.find(id); failed != m_failed.end()) {
+        m_failed.erase(failed);
+        return std::nullopt;
+    }
+    const auto it = m_texts.find(id);
+    if (it == m_texts.end())
+        return std::nullopt;
+    std::string text = std::move(it->second);
+    m_texts.erase(it);
+    m_total -= text.size();
+    return text;
+}
+
+void snapshot_uploads::clear() {
+    m_texts.clear();
+    m_failed.clear();
+    m_total = 0;
+}
+
+} // namespace vesk::backup

@@ -1,0 +1,50 @@
+// Restore of a backup: the file is read and checked, the data as it is now
+// is backed up first, then all four documents are replaced through the same
+// all-or-nothing path as an import.
+
+import { shallowRef } from 'vue'
+import { applyImport, type ImportFailure } from '../settings/importData'
+import { autoBackup } from './backups'
+import { readBackup } from './backupCommands'
+
+export type RestoreFailure = 'unreadable' | 'notBackedUp' | ImportFailure
+
+export type RestoreResult = { ok: true } | { ok: false; reason: RestoreFailure }
+
+export const RESTORE_ERROR = 'Restore error:'
+
+export const RESTORE_MESSAGES: Readonly<
+  Record<RestoreFailure, string> & { restored: (time: string) => string }
+> = {
+  restored: (time) => `已恢复 ${time} 的备份，恢复前的数据已另行备份`,
+  unreadable: '恢复失败：无法读取备份文件',
+  notBackedUp: '恢复已取消：无法先备份当前数据',
+  format: '恢复失败：备份文件的内容不正确',
+  empty: '恢复失败：备份文件中没有数据',
+  duplicateIds: '恢复失败：备份文件中有重复的编号',
+  tooLarge: '恢复失败：备份的数据超出存储空间',
+  writeRefused: '恢复失败：数据未能写入存储，当前数据保持不变',
+}
+
+/** Grows after every restore, so pages holding a working copy can reload it. */
+export const restoreCount = shallowRef(0)
+
+export async function restoreBackup(name: string): Promise<RestoreResult> {
+  let data: unknown
+  try {
+    data = JSON.parse(await readBackup(name)) as unknown
+  } catch (error) {
+    console.error(RESTORE_ERROR, error)
+    return { ok: false, reason: 'unreadable' }
+  }
+  try {
+    await autoBackup.backUp()
+  } catch (error) {
+    console.error(RESTORE_ERROR, error)
+    return { ok: false, reason: 'notBackedUp' }
+  }
+  const result = applyImport(data, { wholeBackup: true })
+  if (!result.ok) return { ok: false, reason: result.reason }
+  restoreCount.value += 1
+  return { ok: true }
+}
