@@ -1,9 +1,8 @@
 // Helpers for the backup tests: the backup folder of a private home, runs of
 // the app on one home one after the other, and the settings group.
-import { existsSync, readFileSync, readdirSync, rmSync } from 'node:fs'
+import { existsSync, readFileSync, readdirSync } from 'node:fs'
 import { join } from 'node:path'
-import { isAlive, launchApp, makeHome, waitFor } from './app.mjs'
-import { processesOfHome } from './settings.mjs'
+import { isAlive, launchApp, makeHome, processesOfHome, waitFor } from './app.mjs'
 
 export const BACKUP_NAME = /^backup-\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d-\d{3}Z\.json$/
 
@@ -84,12 +83,7 @@ export function homeForRuns() {
       try {
         await this.stop()
       } finally {
-        rmSync(home.path, {
-          recursive: true,
-          force: true,
-          maxRetries: 20,
-          retryDelay: 100,
-        })
+        await home.dispose()
       }
     },
   }
