@@ -31,6 +31,8 @@ const SETTINGS = {
   reminderTimes: [{ time: 3600, enabled: true }],
   clockBackground: 'linear-gradient(135deg, #ff6b6b, #a866ee, #5b7fff, #33d9b2)',
   syncFirstTaskWithTitle: true,
+  muteFinishedTodos: true,
+  backgroundMode: false,
 }
 
 /** One state of all four documents, told apart by `tag`. */
