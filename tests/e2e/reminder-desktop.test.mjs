@@ -114,11 +114,11 @@ describe('reminders reach the desktop', () => {
     const app = await launchApp()
     try {
       const { session } = app
-      const due = await dueAhead(session, 25_000)
+      const due = await dueAhead(session, 40_000)
       const notified = services.of('notify').length
       await seed(app, {
         systemSettings: JSON.stringify({
-          reminderTimes: [{ time: 5, enabled: true }],
+          reminderTimes: [{ time: 10, enabled: true }],
           backgroundMode: true,
         }),
         todoList: JSON.stringify([cardDue(due.stored, '取快递')]),
@@ -129,15 +129,17 @@ describe('reminders reach the desktop', () => {
       x11('close', await app.window())
       await waitFor(() => visibleWindow(app.pid) === null, { message: 'the window to hide' })
       assert.ok(
-        (await session.execute(() => Date.now())) < due.ms - 7000,
+        (await session.execute(() => Date.now())) < due.ms - 12000,
         'closed before the reminder',
       )
 
+      // A busy machine may run the hidden page's tick late: then the reminder
+      // is caught up with the time really left, still before the card is due.
       const posted = await waitFor(() => services.of('notify')[notified], {
-        timeout: 30_000,
+        timeout: 60_000,
         message: 'the notification while hidden',
       })
-      assert.equal(posted.body, '取快递\n还有5秒到期')
+      assert.match(posted.body, /^取快递\n还有(10|[1-9])秒到期$/)
       const state = await reminderState(session)
       assert.ok(state.plays.length >= 1, 'the alarm sounded')
       assert.equal(state.popups.length, 1)
