@@ -7,6 +7,7 @@ import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
 import { existsSync, readFileSync, mkdirSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
+import { fileURLToPath } from 'node:url'
 import {
   launchApp,
   makeHome,
@@ -207,6 +208,39 @@ describe('background mode, a second start and --quit', () => {
       await waitFor(() => !isAlive(app.pid), { timeout: 20000, message: 'the app to quit' })
     } finally {
       await app.stop()
+    }
+  })
+
+  test('a start while the last copy is still leaving the bus becomes the running copy', async () => {
+    // Owns the id until the new start asks it for its actions, then leaves unanswering.
+    const tool = fileURLToPath(new URL('tools/leaving_copy.py', import.meta.url))
+    const leaving = spawn('/usr/bin/python3', [tool, 'com.tarnel.vesk'], {
+      stdio: ['ignore', 'pipe', 'pipe'],
+    })
+    let said = ''
+    leaving.stdout.on('data', (d) => (said += d))
+    leaving.stderr.on('data', (d) => (said += d))
+    const gone = new Promise((res) => leaving.on('exit', res))
+    let app
+    try {
+      await waitFor(
+        () => {
+          if (leaving.exitCode !== null) throw new Error(`the leaving copy ended: ${said}`)
+          return said.includes('ready')
+        },
+        { message: 'the leaving copy to own the id' },
+      )
+      app = await launchApp()
+      await gone
+      assert.match(said, /left/)
+
+      // The new start holds the id: a further start hands over to it.
+      const second = await startAgain(app.home)
+      assert.deepEqual([second.code, second.signal], [0, null], second.stderr)
+      assert.ok(isAlive(app.pid))
+    } finally {
+      leaving.kill()
+      await app?.stop()
     }
   })
 

@@ -804,6 +804,27 @@ int hand_over(GApplication* application, const run_options& options) {
     return 0;
 }
 
+// A copy that is quitting still owns the application id for a moment; asked
+// to describe itself, it leaves without an answer. By then the bus has freed
+// the id, so registering again makes this start the running copy (else it
+// would run without the bus: no notifications, and no later start finds it).
+bool register_application(GApplication* application) {
+    constexpr int attempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        GError* error = nullptr;
+        if (g_application_register(application, nullptr, &error))
+            return true;
+        const bool owner_left = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY) ||
+                                g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN);
+        if (!owner_left || attempt == attempts) {
+            log_error("no session bus; another start will not find this one", error);
+            g_clear_error(&error);
+            return false;
+        }
+        g_clear_error(&error);
+    }
+}
+
 } // namespace
 
 int run(const run_options& options) {
@@ -823,13 +844,10 @@ int run(const run_options& options) {
     auto application = gobject_ptr<GtkApplication>::adopt(
         gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
     g_object_set(application.get(), "register-session", TRUE, nullptr);
-    GError* error = nullptr;
-    if (!g_application_register(G_APPLICATION(application.get()), nullptr, &error)) {
-        log_error("no session bus; another start will not find this one", error);
-        g_clear_error(&error);
-    } else if (g_application_get_is_remote(G_APPLICATION(application.get()))) {
+    // Not registered (no session bus), it runs alone.
+    if (register_application(G_APPLICATION(application.get())) &&
+        g_application_get_is_remote(G_APPLICATION(application.get())))
         return hand_over(G_APPLICATION(application.get()), options);
-    }
     if (options.quit)
         return 0; // nothing running to end
 
