@@ -15,8 +15,8 @@ struct start_options {
     bool quit = false;
     // Let a WebDriver session drive the window (test build only).
     bool automation = false;
-    // Print "first-paint <µs since the epoch>" once the UI has painted
-    // (test build only).
+    // Print "first-paint <µs since the epoch>" each time a load of the UI
+    // has painted (test build only).
     bool report_first_paint = false;
 };
 

@@ -11,13 +11,14 @@ struct run_options {
     bool quit = false;
     // Let a WebDriver session drive the window (test build only).
     bool automation = false;
-    // Print "first-paint <µs since the epoch>" once the UI has painted, then
-    // quit (benchmark build only).
+    // Print "first-paint <µs since the epoch>" each time a load of the UI has
+    // painted (test build only).
     bool report_first_paint = false;
 };
 
 // Runs the application until its window is closed and returns the exit
-// status; when a copy already runs, hands the start over to it and returns 0. Throws std::runtime_error when the window shell cannot be set up.
+// status; when a copy already runs, hands the start over to it and returns 0.
+// Throws std::runtime_error when the window shell cannot be set up.
 int run(const run_options& options);
 
 } // namespace vesk::platform

@@ -34,7 +34,9 @@ describe('window and start-up', () => {
     assert.match(geometry, /Geometry: 1600x900/)
     assert.equal(await app.session.title(), 'vesk sticky note')
     assert.equal(await app.session.url(), 'vesk://localhost/')
-    const navbar = await app.session.execute(() => document.querySelector('#app')?.textContent ?? '')
+    const navbar = await app.session.execute(
+      () => document.querySelector('#app')?.textContent ?? '',
+    )
     assert.ok(navbar.length > 0, 'the UI rendered into #app')
   })
 
@@ -195,7 +197,8 @@ describe('a host that always answers, and only its own page', () => {
   test('a message nested 100,000 levels deep is refused and the app carries on', async () => {
     const r = await app.session.executeAsync(async () => {
       const depth = 100000
-      const raw = '{"cmd":"flash_taskbar","args":{"a":' + '['.repeat(depth) + ']'.repeat(depth) + '}}'
+      const raw =
+        '{"cmd":"flash_taskbar","args":{"a":' + '['.repeat(depth) + ']'.repeat(depth) + '}}'
       const refused = await window.webkit.messageHandlers.veskBridge.postMessage(raw).then(
         () => 'resolved',
         (error) => String(error && error.message !== undefined ? error.message : error),
@@ -270,41 +273,37 @@ describe('a web process that keeps crashing', () => {
   // Without a driver: a WebDriver session does not outlive its web process.
   test('is replaced twice, then the window shows the error page and the app lives on', async () => {
     const home = makeHome()
-    const child = spawn(appBinary, [], {
+    // The app reports each load of the UI once it has painted: a web process
+    // killed before that may take the engine's launcher down with it, which
+    // is not a crash the app can see.
+    const child = spawn(appBinary, ['--report-first-paint'], {
       env: { ...process.env, ...home.env },
-      stdio: ['ignore', 'ignore', 'pipe'],
+      stdio: ['ignore', 'pipe', 'pipe'],
     })
+    let stdout = ''
     let stderr = ''
+    child.stdout.on('data', (d) => (stdout += d))
     child.stderr.on('data', (d) => (stderr += d))
     const exited = new Promise((res) => child.on('exit', (code, signal) => res({ code, signal })))
+    const paints = () => stdout.split('\n').filter((line) => line.startsWith('first-paint ')).length
     const webProcess = () =>
       processesOfHome(home.path).find((pid) => {
         try {
-          return readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0].endsWith('WebKitWebProcess')
+          return readFileSync(`/proc/${pid}/cmdline`, 'utf8')
+            .split('\0')[0]
+            .endsWith('WebKitWebProcess')
         } catch {
           return false
         }
       })
-    // A web process killed in its first moments takes the engine's launcher
-    // down with it (not a crash the app can see); one that has spent a
-    // third of a second of CPU time is loading the UI.
-    const cpuSeconds = (pid) => {
-      try {
-        const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ')
-        return (Number(fields[11]) + Number(fields[12])) / 100
-      } catch {
-        return 0
-      }
-    }
-    const loadingWebProcess = () => {
-      const pid = webProcess()
-      return pid && cpuSeconds(pid) > 0.3 ? pid : undefined
-    }
     try {
-      const windowId = await waitFor(() => windowOf(child.pid), { timeout: 20000, message: 'the window' })
+      const windowId = await waitFor(() => windowOf(child.pid), {
+        timeout: 20000,
+        message: 'the window',
+      })
       for (let crash = 1; crash <= 3; crash += 1) {
-        const pid = await waitFor(loadingWebProcess, { timeout: 20000, message: 'the web process' })
-        process.kill(pid, 'SIGKILL')
+        await waitFor(() => paints() >= crash, { message: `load ${crash} of the UI` })
+        process.kill(await waitFor(webProcess, { message: 'the web process' }), 'SIGKILL')
         await waitFor(() => stderr.split('the web process crashed').length > crash, {
           timeout: 20000,
           message: `the report of crash ${crash}`,
@@ -318,7 +317,7 @@ describe('a web process that keeps crashing', () => {
       ])
       // The error page gets a web process of its own; the app is still there
       // and still closes normally.
-      await waitFor(webProcess, { timeout: 20000, message: 'the error page' })
+      await waitFor(() => paints() >= 4, { message: 'the error page' })
       assert.ok(isAlive(child.pid))
       x11('close', windowId)
       assert.deepEqual(await exited, { code: 0, signal: null })
@@ -360,7 +359,10 @@ describe('web view behaviour the UI relies on', () => {
       .map((t, i) => t - ticks[i])
       .filter((_, i) => states[i + 1] === 'hidden')
     assert.ok(hiddenGaps.length >= 9, `ticks while hidden: ${hiddenGaps.length}`)
-    assert.ok(Math.max(...hiddenGaps) < 1600, `largest gap while hidden: ${Math.max(...hiddenGaps)} ms`)
+    assert.ok(
+      Math.max(...hiddenGaps) < 1600,
+      `largest gap while hidden: ${Math.max(...hiddenGaps)} ms`,
+    )
   })
 
   test('a WAV fetched into a blob URL plays', async () => {
@@ -440,7 +442,9 @@ describe('durability and shutdown', () => {
 
       // The shipped behaviour, without a driver: closing the window exits 0.
       const direct = spawn(appBinary, [], { env: { ...process.env, ...home.env }, stdio: 'ignore' })
-      const exited = new Promise((res) => direct.on('exit', (code, signal) => res({ code, signal })))
+      const exited = new Promise((res) =>
+        direct.on('exit', (code, signal) => res({ code, signal })),
+      )
       const windowId = await waitFor(() => windowOf(direct.pid), {
         timeout: 20000,
         message: 'the window',

@@ -384,10 +384,8 @@ class app {
 
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
         auto* self = static_cast<app*>(data);
-        if (event == WEBKIT_LOAD_FINISHED && self->m_report_first_paint) {
-            self->m_report_first_paint = false;
+        if (event == WEBKIT_LOAD_FINISHED && self->m_report_first_paint && !self->m_closing)
             report_first_paint(view);
-        }
         if (!self->m_closing || event != WEBKIT_LOAD_FINISHED)
             return;
         const char* uri = webkit_web_view_get_uri(view);
@@ -396,6 +394,8 @@ class app {
     }
 
     // Two animation frames after the load, the first frame has been painted.
+    // Reported for every load: the benchmark takes the first, the crash test
+    // counts the reloads.
     static void report_first_paint(WebKitWebView* view) {
         static constexpr char script[] =
             "return await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => "
