@@ -441,7 +441,12 @@ describe('durability and shutdown', () => {
       await app.stop()
 
       // The shipped behaviour, without a driver: closing the window exits 0.
-      const direct = spawn(appBinary, [], { env: { ...process.env, ...home.env }, stdio: 'ignore' })
+      const direct = spawn(appBinary, ['--report-first-paint'], {
+        env: { ...process.env, ...home.env },
+        stdio: ['ignore', 'pipe', 'ignore'],
+      })
+      let painted = false
+      direct.stdout.on('data', (d) => (painted ||= String(d).includes('first-paint ')))
       const exited = new Promise((res) =>
         direct.on('exit', (code, signal) => res({ code, signal })),
       )
@@ -449,7 +454,7 @@ describe('durability and shutdown', () => {
         timeout: 20000,
         message: 'the window',
       })
-      await sleep(1500)
+      await waitFor(() => painted, { message: 'the UI' })
       x11('close', windowId)
       assert.deepEqual(await exited, { code: 0, signal: null })
 
