@@ -172,6 +172,27 @@ describe('dashboard', () => {
     await saveScreenshot(app, 'dashboard-search')
 
     await rows[1].click()
+    // The highlight lasts 3 s: watch for it in the page, frame by frame,
+    // rather than through round trips that a busy machine makes slow. The
+    // innermost highlighted element must be the chosen note's card alone.
+    const highlighted = await app.session.executeAsync(async () => {
+      const deadline = Date.now() + 15000
+      while (Date.now() < deadline) {
+        const marked = [...document.querySelectorAll('body *')].filter((el) => {
+          const style = getComputedStyle(el)
+          return style.borderTopColor === 'rgb(91, 127, 255)' && style.borderTopWidth === '2px'
+        })
+        const text = marked
+          .filter((el) => !marked.some((other) => other !== el && el.contains(other)))
+          .map((el) => el.textContent)
+          .join('|')
+        if (text && document.querySelector('.notes-page')) return text
+        await new Promise((res) => requestAnimationFrame(res))
+      }
+      return null
+    })
+    assert.match(highlighted.value ?? 'nothing highlighted', /周报/)
+    assert.doesNotMatch(highlighted.value, /项目计划|项目 4/)
     await waitFor(
       async () =>
         (await app.session.url()) === `${HOME}notes?q=${encodeURIComponent('项目')}&noteId=note-2`,
@@ -187,23 +208,6 @@ describe('dashboard', () => {
       { message: 'the notes page search box' },
     )
     assert.equal(handedOver, '项目')
-    // The innermost highlighted element is the chosen note's card alone.
-    const highlighted = await waitFor(
-      () =>
-        app.session.execute(() => {
-          const marked = [...document.querySelectorAll('body *')].filter((el) => {
-            const style = getComputedStyle(el)
-            return style.borderTopColor === 'rgb(91, 127, 255)' && style.borderTopWidth === '2px'
-          })
-          return marked
-            .filter((el) => !marked.some((other) => other !== el && el.contains(other)))
-            .map((el) => el.textContent)
-            .join('|')
-        }),
-      { timeout: 3000, message: 'the chosen note to be highlighted' },
-    )
-    assert.match(highlighted, /周报/)
-    assert.doesNotMatch(highlighted, /项目计划|项目 4/)
     await saveScreenshot(app, 'dashboard-notes-handover')
 
     // Back home the search starts empty; " 更多 " with a blank text opens the page without a query.

@@ -406,20 +406,24 @@ describe("hand-over from the dashboard", () => {
     app = await launchWithNotes(notes, "?q=%E5%85%B1%E5%90%8C&noteId=note-59");
     const search = await app.session.find(".notes-page__search");
     assert.equal(await search.property("value"), "共同");
-    const centred = await waitFor(
-      () =>
-        app.session.execute(() => {
-          const card = document.querySelector(".note-item--highlighted");
-          if (!card) return false;
+    // The highlight lasts 3 s: watch for it in the page, frame by frame,
+    // rather than through round trips that a busy machine makes slow.
+    const centred = await app.session.executeAsync(async () => {
+      const deadline = Date.now() + 15000;
+      while (Date.now() < deadline) {
+        const card = document.querySelector(".note-item--highlighted");
+        if (card) {
           const box = card.getBoundingClientRect();
           const offset = Math.abs(
             box.top + box.height / 2 - window.innerHeight / 2,
           );
-          return offset < 40 ? { id: card.dataset.noteId, offset } : false;
-        }),
-      { timeout: 3000, message: "the highlighted card in the centre" },
-    );
-    assert.equal(centred.id, "note-59");
+          if (offset < 40) return { id: card.dataset.noteId, offset };
+        }
+        await new Promise((res) => requestAnimationFrame(res));
+      }
+      return null;
+    });
+    assert.equal(centred.value?.id, "note-59", "the highlighted card in the centre");
     await screenshot(app, "handover");
     // Only the cards in and near the view are drawn.
     const drawn = await app.session.execute(
