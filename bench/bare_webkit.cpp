@@ -1,7 +1,7 @@
 // The baseline for the start-up and memory benchmarks: a bare WebKitGTK
 // window of the same size that loads the same UI files straight from disk
 // (ui/dist) through a plain custom scheme, and reports its first paint the
-// same way veskapp --report-first-paint does.
+// same way veskapp --report-loads does.
 //   bare_webkit <ui/dist folder>
 
 #include <gtk/gtk.h>

@@ -46,6 +46,8 @@ def one_run(cmd):
     start = time.time()
     proc = subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     line = proc.stdout.readline()
+    while line.startswith("load-started"):
+        line = proc.stdout.readline()
     painted = int(line.split()[1]) / 1e6 if line.startswith("first-paint") else float("nan")
     # Settled, not mid-start: on a busy machine the first paint can take
     # longer than any fixed delay from the start.
@@ -70,7 +72,7 @@ def measure(name, cmd):
 
 
 def main():
-    app = [os.path.join(BUILD, "veskapp-automation"), "--report-first-paint"]
+    app = [os.path.join(BUILD, "veskapp-automation"), "--report-loads"]
     bare = [os.path.join(BUILD, "bench", "bare_webkit"), os.path.join(ROOT, "ui", "dist")]
     results = []
     # Interleave so drift in machine load hits both alike.

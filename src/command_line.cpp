@@ -13,8 +13,8 @@ command_line parse_command_line(std::span<const std::string_view> args, bool tes
             result.show_help = true;
         } else if (test_build && arg == "--automation") {
             result.options.automation = true;
-        } else if (test_build && arg == "--report-first-paint") {
-            result.options.report_first_paint = true;
+        } else if (test_build && arg == "--report-loads") {
+            result.options.report_loads = true;
         } else {
             result.error = "unknown option " + std::string(arg);
             return result;

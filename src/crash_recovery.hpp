@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <string>
 #include <string_view>
 
 namespace vesk {
@@ -27,6 +28,10 @@ class crash_limit {
     clock::duration m_window;
     std::deque<clock::time_point> m_recent;
 };
+
+// The address to load after the web process ended: the UI page the window
+// showed or was loading, else the start page.
+std::string reload_address(std::string_view shown);
 
 // Shown instead of the UI when reloading has stopped; the button starts the
 // UI again on the user's request.

@@ -18,7 +18,7 @@ constexpr int usage_exit_status = 2;
 
 #ifdef VESK_AUTOMATION_BUILD
 // The test build also takes --automation (WebKitWebDriver starts it so) and
-// --report-first-paint (the start-up benchmark).
+// --report-loads (the start-up benchmark and the crash tests).
 constexpr bool test_build = true;
 #else
 constexpr bool test_build = false;
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     options.background = command.options.background;
     options.quit = command.options.quit;
     options.automation = command.options.automation;
-    options.report_first_paint = command.options.report_first_paint;
+    options.report_loads = command.options.report_loads;
     try {
         return vesk::platform::run(options);
     } catch (const std::exception& error) {

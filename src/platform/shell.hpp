@@ -11,9 +11,9 @@ struct run_options {
     bool quit = false;
     // Let a WebDriver session drive the window (test build only).
     bool automation = false;
-    // Print "first-paint <µs since the epoch>" each time a load of the UI has
-    // painted (test build only).
-    bool report_first_paint = false;
+    // Print "load-started <µs since the epoch>" when a load of the UI starts
+    // and "first-paint <µs>" once it has painted (test build only).
+    bool report_loads = false;
 };
 
 // Runs the application until its window is closed and returns the exit

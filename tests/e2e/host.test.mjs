@@ -269,14 +269,13 @@ describe('a host that always answers, and only its own page', () => {
   })
 })
 
-describe('a web process that keeps crashing', () => {
+describe('a web process that ends', () => {
   // Without a driver: a WebDriver session does not outlive its web process.
-  test('is replaced twice, then the window shows the error page and the app lives on', async () => {
-    const home = makeHome()
-    // The app reports each load of the UI once it has painted: a web process
-    // killed before that may take the engine's launcher down with it, which
-    // is not a crash the app can see.
-    const child = spawn(appBinary, ['--report-first-paint'], {
+  // The app reports when a load of the UI starts and when it has painted; a
+  // web process is killed only once a load has started, since one killed
+  // before the engine has finished launching it takes the app down with it.
+  function startReportingLoads(home) {
+    const child = spawn(appBinary, ['--report-loads'], {
       env: { ...process.env, ...home.env },
       stdio: ['ignore', 'pipe', 'pipe'],
     })
@@ -285,31 +284,71 @@ describe('a web process that keeps crashing', () => {
     child.stdout.on('data', (d) => (stdout += d))
     child.stderr.on('data', (d) => (stderr += d))
     const exited = new Promise((res) => child.on('exit', (code, signal) => res({ code, signal })))
-    const paints = () => stdout.split('\n').filter((line) => line.startsWith('first-paint ')).length
-    const webProcess = () =>
-      processesOfHome(home.path).find((pid) => {
-        try {
-          return readFileSync(`/proc/${pid}/cmdline`, 'utf8')
-            .split('\0')[0]
-            .endsWith('WebKitWebProcess')
-        } catch {
-          return false
-        }
-      })
+    return {
+      child,
+      exited,
+      stderr: () => stderr,
+      count: (event) => stdout.split('\n').filter((line) => line.startsWith(`${event} `)).length,
+      webProcess: () =>
+        processesOfHome(home.path).find((pid) => {
+          try {
+            return readFileSync(`/proc/${pid}/cmdline`, 'utf8')
+              .split('\0')[0]
+              .endsWith('WebKitWebProcess')
+          } catch {
+            return false
+          }
+        }),
+      crashes: () => stderr.split('the web process crashed').length - 1,
+    }
+  }
+
+  async function kill(app, crash) {
+    process.kill(await waitFor(app.webProcess, { message: 'the web process' }), 'SIGKILL')
+    await waitFor(() => app.crashes() >= crash, { message: `the report of crash ${crash}` })
+  }
+
+  test('while the UI loads: the UI is loaded again and comes up', async () => {
+    const home = makeHome()
+    const app = startReportingLoads(home)
     try {
-      const windowId = await waitFor(() => windowOf(child.pid), {
+      const windowId = await waitFor(() => windowOf(app.child.pid), {
+        timeout: 20000,
+        message: 'the window',
+      })
+      await waitFor(() => app.count('load-started') >= 1, { message: 'the first load' })
+      await kill(app, 1)
+      // Normally nothing has been painted yet; on a starved machine the load
+      // may have got that far before the kill.
+      const painted = app.count('first-paint')
+      await waitFor(() => app.count('first-paint') > painted, { message: 'the UI after the crash' })
+      assert.equal(app.count('load-started'), 2)
+      x11('close', windowId)
+      assert.deepEqual(await app.exited, { code: 0, signal: null })
+    } finally {
+      if (isAlive(app.child.pid)) app.child.kill('SIGKILL')
+      await home.dispose()
+    }
+  })
+
+  test('three times: replaced twice, then the window shows the error page and the app lives on', async () => {
+    const home = makeHome()
+    const app = startReportingLoads(home)
+    try {
+      const windowId = await waitFor(() => windowOf(app.child.pid), {
         timeout: 20000,
         message: 'the window',
       })
       for (let crash = 1; crash <= 3; crash += 1) {
-        await waitFor(() => paints() >= crash, { message: `load ${crash} of the UI` })
-        process.kill(await waitFor(webProcess, { message: 'the web process' }), 'SIGKILL')
-        await waitFor(() => stderr.split('the web process crashed').length > crash, {
-          timeout: 20000,
-          message: `the report of crash ${crash}`,
+        await waitFor(() => app.count('first-paint') >= crash, {
+          message: `load ${crash} of the UI`,
         })
+        await kill(app, crash)
       }
-      const reports = stderr.split('\n').filter((line) => line.includes('the web process'))
+      const reports = app
+        .stderr()
+        .split('\n')
+        .filter((line) => line.includes('the web process'))
       assert.deepEqual(reports, [
         'veskapp: the web process crashed; reloading the UI',
         'veskapp: the web process crashed; reloading the UI',
@@ -317,12 +356,12 @@ describe('a web process that keeps crashing', () => {
       ])
       // The error page gets a web process of its own; the app is still there
       // and still closes normally.
-      await waitFor(() => paints() >= 4, { message: 'the error page' })
-      assert.ok(isAlive(child.pid))
+      await waitFor(() => app.count('first-paint') >= 4, { message: 'the error page' })
+      assert.ok(isAlive(app.child.pid))
       x11('close', windowId)
-      assert.deepEqual(await exited, { code: 0, signal: null })
+      assert.deepEqual(await app.exited, { code: 0, signal: null })
     } finally {
-      if (isAlive(child.pid)) child.kill('SIGKILL')
+      if (isAlive(app.child.pid)) app.child.kill('SIGKILL')
       await home.dispose()
     }
   })
@@ -441,7 +480,7 @@ describe('durability and shutdown', () => {
       await app.stop()
 
       // The shipped behaviour, without a driver: closing the window exits 0.
-      const direct = spawn(appBinary, ['--report-first-paint'], {
+      const direct = spawn(appBinary, ['--report-loads'], {
         env: { ...process.env, ...home.env },
         stdio: ['ignore', 'pipe', 'ignore'],
       })

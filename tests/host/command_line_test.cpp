@@ -10,7 +10,7 @@ TEST(command_line, options_by_build) {
     struct case_t {
         std::vector<std::string_view> args;
         bool test_build;
-        bool background, quit, automation, first_paint, help;
+        bool background, quit, automation, report_loads, help;
         std::string error;
     };
     const case_t cases[] = {
@@ -22,16 +22,16 @@ TEST(command_line, options_by_build) {
         {{"--background", "--background"}, false, true, false, false, false, false, ""},
         // The test build's options exist only there
         {{"--automation"}, false, false, false, false, false, false, "unknown option --automation"},
-        {{"--report-first-paint"},
+        {{"--report-loads"},
          false,
          false,
          false,
          false,
          false,
          false,
-         "unknown option --report-first-paint"},
+         "unknown option --report-loads"},
         {{"--automation"}, true, false, false, true, false, false, ""},
-        {{"--report-first-paint"}, true, false, false, false, true, false, ""},
+        {{"--report-loads"}, true, false, false, false, true, false, ""},
         {{"--automation", "--background"}, true, true, false, true, false, false, ""},
         // Not understood
         {{"--quit", "--background"},
@@ -66,7 +66,7 @@ TEST(command_line, options_by_build) {
         EXPECT_EQ(got.options.background, c.background);
         EXPECT_EQ(got.options.quit, c.quit);
         EXPECT_EQ(got.options.automation, c.automation);
-        EXPECT_EQ(got.options.report_first_paint, c.first_paint);
+        EXPECT_EQ(got.options.report_loads, c.report_loads);
         EXPECT_EQ(got.show_help, c.help);
     }
 }

@@ -32,3 +32,24 @@ TEST(crash_limit, the_third_crash_within_a_minute_stops_reloading) {
         EXPECT_EQ(got, c.reload);
     }
 }
+
+TEST(reload_address, the_ui_page_shown_else_the_start_page) {
+    struct case_t {
+        const char* shown;
+        const char* loaded;
+    };
+    const case_t cases[] = {
+        {"vesk://localhost/", "vesk://localhost/"},
+        {"vesk://localhost/notes?q=%E9%A1%B9&noteId=n-2",
+         "vesk://localhost/notes?q=%E9%A1%B9&noteId=n-2"},
+        // Nothing committed yet, or not the UI: the start page
+        {"", "vesk://localhost/"},
+        {"about:blank", "vesk://localhost/"},
+        {"vesk://evil/", "vesk://localhost/"},
+        {"https://example.org/", "vesk://localhost/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(vesk::reload_address(c.shown), c.loaded);
+    }
+}

@@ -77,7 +77,7 @@ template <typename F> void guarded(const char* where, F&& body) noexcept {
 class app {
   public:
     app(const run_options& options, GtkApplication* application)
-        : m_automation(options.automation), m_report_first_paint(options.report_first_paint),
+        : m_automation(options.automation), m_report_loads(options.report_loads),
           m_start_hidden(options.background), m_application(application) {}
     app(const app&) = delete;
     app& operator=(const app&) = delete;
@@ -384,8 +384,12 @@ class app {
 
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
         auto* self = static_cast<app*>(data);
-        if (event == WEBKIT_LOAD_FINISHED && self->m_report_first_paint && !self->m_closing)
-            report_first_paint(view);
+        if (self->m_report_loads && !self->m_closing) {
+            if (event == WEBKIT_LOAD_STARTED)
+                report_load_event("load-started");
+            else if (event == WEBKIT_LOAD_FINISHED)
+                report_first_paint(view);
+        }
         if (!self->m_closing || event != WEBKIT_LOAD_FINISHED)
             return;
         const char* uri = webkit_web_view_get_uri(view);
@@ -393,9 +397,14 @@ class app {
             self->finish_close();
     }
 
+    // Reported for every load: the benchmark takes the first paint, the crash
+    // tests count the loads.
+    static void report_load_event(const char* what) {
+        std::printf("%s %lld\n", what, static_cast<long long>(g_get_real_time()));
+        std::fflush(stdout);
+    }
+
     // Two animation frames after the load, the first frame has been painted.
-    // Reported for every load: the benchmark takes the first, the crash test
-    // counts the reloads.
     static void report_first_paint(WebKitWebView* view) {
         static constexpr char script[] =
             "return await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => "
@@ -403,13 +412,12 @@ class app {
         webkit_web_view_call_async_javascript_function(
             view, script, -1, nullptr, nullptr, nullptr, nullptr,
             [](GObject* source, GAsyncResult* result, gpointer) {
-                GError* error = nullptr;
-                if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-                        WEBKIT_WEB_VIEW(source), result, &error))
-                    g_object_unref(value);
-                g_clear_error(&error);
-                std::printf("first-paint %lld\n", static_cast<long long>(g_get_real_time()));
-                std::fflush(stdout);
+                g_autoptr(GError) error = nullptr;
+                g_autoptr(JSCValue) value = webkit_web_view_call_async_javascript_function_finish(
+                    WEBKIT_WEB_VIEW(source), result, &error);
+                // A web process that ended first has painted nothing.
+                if (value)
+                    report_load_event("first-paint");
             },
             nullptr);
     }
@@ -451,7 +459,11 @@ class app {
             if (self->m_crashes.record(crash_limit::clock::now())) {
                 std::fprintf(stderr, "veskapp: the web process %s; reloading the UI\n",
                              termination_text(reason));
-                webkit_web_view_reload(view);
+                // Loaded anew, not reloaded: a process that ended before the
+                // UI's first page was committed leaves nothing to reload.
+                const char* shown = webkit_web_view_get_uri(view);
+                const std::string address = reload_address(shown ? shown : "");
+                webkit_web_view_load_uri(view, address.c_str());
                 return;
             }
             std::fprintf(stderr,
@@ -772,7 +784,7 @@ class app {
     }
 
     bool m_automation = false;
-    bool m_report_first_paint = false;
+    bool m_report_loads = false;
     bool m_start_hidden = false;
     bool m_background_mode = false;
     bool m_closing = false;
