@@ -308,7 +308,8 @@ describe('a web process that ends', () => {
     await waitFor(() => app.crashes() >= crash, { message: `the report of crash ${crash}` })
   }
 
-  test('while the UI loads: the UI is loaded again and comes up', async () => {
+  /** Runs `body(app)` on a new app, which must then still close normally. */
+  async function withApp(body) {
     const home = makeHome()
     const app = startReportingLoads(home)
     try {
@@ -316,6 +317,18 @@ describe('a web process that ends', () => {
         timeout: 20000,
         message: 'the window',
       })
+      await body(app)
+      assert.ok(isAlive(app.child.pid))
+      x11('close', windowId)
+      assert.deepEqual(await app.exited, { code: 0, signal: null })
+    } finally {
+      if (isAlive(app.child.pid)) app.child.kill('SIGKILL')
+      await home.dispose()
+    }
+  }
+
+  test('while the UI loads: the UI is loaded again and comes up', () =>
+    withApp(async (app) => {
       await waitFor(() => app.count('load-started') >= 1, { message: 'the first load' })
       await kill(app, 1)
       // Normally nothing has been painted yet; on a starved machine the load
@@ -323,22 +336,10 @@ describe('a web process that ends', () => {
       const painted = app.count('first-paint')
       await waitFor(() => app.count('first-paint') > painted, { message: 'the UI after the crash' })
       assert.equal(app.count('load-started'), 2)
-      x11('close', windowId)
-      assert.deepEqual(await app.exited, { code: 0, signal: null })
-    } finally {
-      if (isAlive(app.child.pid)) app.child.kill('SIGKILL')
-      await home.dispose()
-    }
-  })
+    }))
 
-  test('three times: replaced twice, then the window shows the error page and the app lives on', async () => {
-    const home = makeHome()
-    const app = startReportingLoads(home)
-    try {
-      const windowId = await waitFor(() => windowOf(app.child.pid), {
-        timeout: 20000,
-        message: 'the window',
-      })
+  test('three times: replaced twice, then the window shows the error page and the app lives on', () =>
+    withApp(async (app) => {
       for (let crash = 1; crash <= 3; crash += 1) {
         await waitFor(() => app.count('first-paint') >= crash, {
           message: `load ${crash} of the UI`,
@@ -354,17 +355,9 @@ describe('a web process that ends', () => {
         'veskapp: the web process crashed; reloading the UI',
         'veskapp: the web process crashed, the third time within a minute; showing the error page',
       ])
-      // The error page gets a web process of its own; the app is still there
-      // and still closes normally.
+      // The error page gets a web process of its own.
       await waitFor(() => app.count('first-paint') >= 4, { message: 'the error page' })
-      assert.ok(isAlive(app.child.pid))
-      x11('close', windowId)
-      assert.deepEqual(await app.exited, { code: 0, signal: null })
-    } finally {
-      if (isAlive(app.child.pid)) app.child.kill('SIGKILL')
-      await home.dispose()
-    }
-  })
+    }))
 })
 
 describe('web view behaviour the UI relies on', () => {
