@@ -823,17 +823,15 @@ int hand_over(GApplication* application, const run_options& options) {
 bool register_application(GApplication* application) {
     constexpr int attempts = 3;
     for (int attempt = 1;; ++attempt) {
-        GError* error = nullptr;
+        g_autoptr(GError) error = nullptr;
         if (g_application_register(application, nullptr, &error))
             return true;
         const bool owner_left = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY) ||
                                 g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN);
         if (!owner_left || attempt == attempts) {
             log_error("no session bus; another start will not find this one", error);
-            g_clear_error(&error);
             return false;
         }
-        g_clear_error(&error);
     }
 }
 
