@@ -114,7 +114,24 @@ describe('clock', () => {
 })
 
 describe("today's agenda", () => {
+  it("counts and shows only the ticks of today's occurrence", async () => {
+    const yesterday = { ...DAILY, occurrenceDate: '2025-06-13' }
+    localStorage.setItem('todoList', JSON.stringify([yesterday]))
+    const { w } = await openPage()
+    expect(w.find('.today__summary').text()).toBe('今日任务完成情况：0/3 (0%)')
+    await w.find('[data-task-id="t2"] .todo-card__task-text').trigger('click')
+    expect(storedTodos()).toEqual([
+      {
+        ...DAILY,
+        tasks: [task('t1', '晨跑', false), task('t2', '读书', true), DAILY.tasks[2]],
+        occurrenceDate: '2025-06-14',
+      },
+    ])
+  })
+
   it('shows the summary and read-only cards; ticking writes the whole list and names the task', async () => {
+    // Midday, so the day's occurrence lasts the whole test.
+    vi.setSystemTime(new Date(2025, 5, 14, 12, 0, 0))
     localStorage.setItem('todoList', JSON.stringify(STORED))
     const { TodoReminderChecker } = await import('../todo/TodoReminderChecker')
     const reset = vi.spyOn(TodoReminderChecker.prototype, 'resetCheckedTodos')
@@ -125,8 +142,13 @@ describe("today's agenda", () => {
     expect(localStorage.getItem('todoList')).toBe(JSON.stringify(STORED))
 
     await w.find('[data-task-id="t2"] .todo-card__task-text').trigger('click')
+    // The ticks are written with the date of the occurrence they belong to.
     expect(storedTodos()).toEqual([
-      { ...DAILY, tasks: [DAILY.tasks[0], task('t2', '读书', true), DAILY.tasks[2]] },
+      {
+        ...DAILY,
+        tasks: [DAILY.tasks[0], task('t2', '读书', true), DAILY.tasks[2]],
+        occurrenceDate: '2025-06-14',
+      },
       SUNDAYS,
       42,
     ])

@@ -348,6 +348,28 @@ describe('TodoReminderChecker', () => {
       expect(raised).toHaveLength(reminds ? 1 : 0)
     })
 
+    // A daily card at 10:00, every task ticked; the reminder of 30 April is checked.
+    it.each([
+      ['ticked yesterday', '2025-04-29', true],
+      ['ticked today', '2025-04-30', false],
+      ['ticked in a file without the occurrence date (read today)', undefined, false],
+    ])('a daily card %s → reminds today: %s', (_, occurrenceDate, reminds) => {
+      store([card('1', 'day', '10:00:00', { tasks: [done('a')], occurrenceDate })])
+      runFrom(new Date(2025, 3, 30, 9, 0, 0), 2)
+      expect(raised).toHaveLength(reminds ? 1 : 0)
+    })
+
+    it('stamps an old recurring card once, so its ticks stop counting the next day', () => {
+      store([card('1', 'day', '10:00:00', { tasks: [done('a')] })])
+      runFrom(new Date(2025, 3, 30, 9, 0, 0), 2)
+      expect(raised).toHaveLength(0)
+      const stored = JSON.parse(localStorage.getItem('todoList') ?? '[]')
+      expect(stored[0].occurrenceDate).toBe('2025-04-30')
+      vi.setSystemTime(new Date(2025, 4, 1, 9, 0, 0))
+      vi.advanceTimersByTime(1000)
+      expect(raised.map((r) => r.id)).toEqual(['1@2025-05-01 10:00:00-3600'])
+    })
+
     it('reminds, late, once a finished card gets an open task again before it is due', () => {
       AppStore.state.systemSettings.muteFinishedTodos = true
       store([card('1', 'normal', '2025-04-30 10:00:00', { tasks: [done('a')] })])

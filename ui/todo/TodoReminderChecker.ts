@@ -30,7 +30,9 @@ import {
   saveRaisedReminders,
   saveSnoozedReminders,
 } from './reminderMemory'
-import { todoListDocument } from './todoDocument'
+import { formatDateKey, localDateOf } from './datetime'
+import { ticksCountFor } from './occurrenceTicks'
+import { readStoredCards, todoListDocument } from './todoDocument'
 
 export const ALARM_SOUND_SRC = '/sounds/dingdong.wav'
 
@@ -94,12 +96,12 @@ export class TodoReminderChecker {
 
   /** One tick. A `todoList` that is not a readable list fails this tick only. */
   checkTodos(): void {
-    const stored = todoListDocument.load()
+    const now = new Date()
+    const stored = readStoredCards(now)
     if (stored.kind === 'absent') return
     try {
       if (stored.kind === 'unreadable') throw stored.error
       const cards = stored.value
-      const now = new Date()
       const settings = AppStore.state.systemSettings
       const quietWhenFinished = settings.muteFinishedTodos !== false
       const plan = planTick(settings.reminderTimes, now)
@@ -109,7 +111,7 @@ export class TodoReminderChecker {
             if (this.lastCheckedTodos.has(match.key)) continue
             const shown = card as CardLike
             // Not logged: ticking a task off again makes it remind.
-            if (quietWhenFinished && allTasksCompleted(shown)) continue
+            if (quietWhenFinished && finishedFor(shown, match.due, now)) continue
             this.remember({
               id: match.key,
               cardId: String(shown.id),
@@ -214,7 +216,7 @@ export class TodoReminderChecker {
           isCard(entry) && String(entry.id) === snooze.cardId,
       )
       if (!card || !occursAt(card, snooze.due)) continue
-      if (quietWhenFinished && allTasksCompleted(card)) continue
+      if (quietWhenFinished && finishedFor(card, snooze.due, now)) continue
       this.showReminder(card, snooze.lead, {
         id: snooze.id,
         desc: remainingDescription(snooze.due, now.getTime()),
@@ -245,6 +247,14 @@ export class TodoReminderChecker {
 
 function isCard(entry: unknown): entry is CardLike & Record<string, unknown> {
   return typeof entry === 'object' && entry !== null && !Array.isArray(entry)
+}
+
+// Every task ticked off for the occurrence due at `due`: a recurring card's
+// ticks of an earlier occurrence do not count.
+function finishedFor(card: CardLike, due: number, now: Date): boolean {
+  if (!allTasksCompleted(card)) return false
+  const dayKey = formatDateKey(localDateOf(new Date(due)))
+  return ticksCountFor(card as Parameters<typeof ticksCountFor>[0], dayKey, now)
 }
 
 function titleOf(card: CardLike): string {

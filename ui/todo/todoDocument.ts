@@ -2,6 +2,7 @@
 // that cannot be cards included (the dashboard writes those back untouched).
 
 import { defineDocument, parseList } from '../store/document'
+import { stampOccurrenceDates } from './occurrenceTicks'
 import { isCardRecord } from './records'
 import type { TodoRecord } from './types'
 
@@ -28,4 +29,19 @@ export function loadTodoCards(): { cards: TodoRecord[]; readable: boolean } {
     todoListDocument.keepStoredText()
   }
   return { cards, readable: true }
+}
+
+/**
+ * The stored list as the reminder checker reads it. A recurring card stored
+ * without the date its ticks belong to gets the occurrence current at this
+ * first read, written back once, so that its ticks reset from the next
+ * occurrence on.
+ */
+export function readStoredCards(now: Date): ReturnType<typeof todoListDocument.load> {
+  const stored = todoListDocument.load()
+  if (stored.kind !== 'ok') return stored
+  const stamped = stampOccurrenceDates(stored.value, now)
+  if (stamped === null) return stored
+  todoListDocument.save(stamped)
+  return { ...stored, value: stamped }
 }

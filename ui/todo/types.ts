@@ -24,6 +24,11 @@ export interface TodoRecord {
   dayOfWeek?: number
   /** Only for "month": 1 to 31; null when the dialog's day field was left empty. */
   dayOfMonth?: number | null
+  /**
+   * Only for recurring cards: the date (YYYY-MM-DD) of the occurrence the
+   * tasks' ticks belong to. Absent in cards stored before it existed.
+   */
+  occurrenceDate?: string
 }
 
 /** What the card emits: one of title, date (with its recurrence day) or tasks. */
