@@ -1,6 +1,7 @@
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createMemoryHistory, createRouter, type Router } from 'vue-router'
+import { nextTick } from 'vue'
 import type { Note } from '../store/types'
 import type { TodoRecord, TodoTask } from '../todo/types'
 
@@ -100,6 +101,25 @@ describe('clock', () => {
     // Only a repeating timer would still be waiting after this.
     await vi.advanceTimersByTimeAsync(10000)
     expect(vi.getTimerCount()).toBe(0)
+  })
+
+  it('sleeps while the window is hidden and reads the time again when shown', async () => {
+    const { w } = await openPage()
+    let hidden = false
+    vi.spyOn(document, 'hidden', 'get').mockImplementation(() => hidden)
+    hidden = true
+    document.dispatchEvent(new Event('visibilitychange'))
+    await vi.advanceTimersByTimeAsync(5000)
+    expect(clockText(w)).toBe('23:59:59 2025-06-14 星期六')
+
+    vi.setSystemTime(new Date(2025, 5, 15, 8, 30, 15, 400))
+    hidden = false
+    document.dispatchEvent(new Event('visibilitychange'))
+    await nextTick()
+    expect(clockText(w)).toBe('08:30:15 2025-06-15 星期日')
+    // The next tick lands on the turn of the second, not 1000 ms later.
+    await vi.advanceTimersByTimeAsync(600)
+    expect(clockText(w)).toBe('08:30:16 2025-06-15 星期日')
   })
 
   it.each([
