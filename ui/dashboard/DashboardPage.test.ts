@@ -81,6 +81,27 @@ afterEach(() => {
   vi.restoreAllMocks()
 })
 
+describe('a busy day', () => {
+  it('draws the first cards, counts them all, and leads to the rest on the todo page', async () => {
+    const many = Array.from({ length: 30 }, (_, i) => ({
+      ...DAILY,
+      id: `d${i}`,
+      datetime: `${String(i % 24).padStart(2, '0')}:00:00`,
+      tasks: [task(`d${i}t`, '事', i < 3)],
+    }))
+    localStorage.setItem('todoList', JSON.stringify(many))
+    const { w } = await openPage()
+    const drawn = w.findAll('.todo-card').map((c) => c.attributes('data-id'))
+    expect(drawn).toHaveLength(12)
+    expect(drawn.slice(0, 2)).toEqual(['d0', 'd24'])
+    expect(w.find('.today__summary').text()).toBe('今日任务完成情况：3/30 (10%)')
+    expect(w.find('.today__more-count').text()).toBe('还有 18 项今日待办')
+    const link = w.find('.today__more-link')
+    expect(link.text()).toBe('查看全部')
+    expect(link.attributes('href')).toBe('/todo?date=2025-06-14')
+  }, 30_000)
+})
+
 describe('clock', () => {
   it('shows the time at once, ticks across midnight and stops with the page', async () => {
     localStorage.setItem('todoList', JSON.stringify(STORED))
