@@ -113,9 +113,9 @@ describe('todo page with 5,000 cards', { timeout: 600000 }, () => {
       { timeout: 60000, message: 'the card deleted' },
     )
     assert.ok(!stored.some((c) => c.id === farCard.id))
-    await waitFor(
-      () => session.execute((css) => document.querySelector(css) === null, card),
-      { timeout: 60000, message: 'the card gone from the page' },
-    )
+    await waitFor(() => session.execute((css) => document.querySelector(css) === null, card), {
+      timeout: 60000,
+      message: 'the card gone from the page',
+    })
   })
 })
