@@ -1,8 +1,12 @@
-// The baseline for the start-up and memory benchmarks: a bare WebKitGTK
-// window of the same size that loads the same UI files straight from disk
-// (ui/dist) through a plain custom scheme, and reports its first paint the
-// same way veskapp --report-loads does.
-//   bare_webkit <ui/dist folder>
+// The baseline for the start-up, memory and idle benchmarks: a bare
+// WebKitGTK window of the same size that loads files straight from a folder
+// (ui/dist, or a static or clock page) through a plain custom scheme, and
+// reports its first paint the same way veskapp --report-loads does.
+//
+// A floor must be set up like the app in everything but the app's own work:
+// the same web settings, drawing policy, cache model and memory-pressure
+// settings as src/platform/gtk/gtk_shell.cpp (keep the two in step).
+//   bare_webkit <folder>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -43,6 +47,47 @@ static void on_request(WebKitURISchemeRequest* request, gpointer) {
     g_object_unref(stream);
 }
 
+// As the app's settings: engine features it never uses off, CPU drawing,
+// no timer throttling (background mode keeps the page's timers running).
+static WebKitSettings* app_like_settings() {
+    WebKitSettings* settings = webkit_settings_new();
+    g_object_set(settings, "javascript-can-access-clipboard", TRUE,
+                 "enable-back-forward-navigation-gestures", FALSE, "enable-page-cache", FALSE,
+                 "enable-webgl", FALSE, "enable-webaudio", FALSE, "enable-media-stream", FALSE,
+                 "enable-webrtc", FALSE, "enable-mediasource", FALSE, "enable-encrypted-media",
+                 FALSE, "enable-media-capabilities", FALSE, "enable-dns-prefetching", FALSE,
+                 "enable-html5-database", FALSE, "enable-offline-web-application-cache", FALSE,
+                 "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
+                 nullptr);
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        const std::string id = webkit_feature_get_identifier(feature);
+        if (id == "HiddenPageDOMTimerThrottling" || id == "DOMTimersThrottling")
+            webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+    webkit_feature_list_unref(features);
+    return settings;
+}
+
+static WebKitWebContext* app_like_context() {
+    WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(pressure, 1024);
+    webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.2);
+    webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.35);
+    const std::string data = std::string(g_get_user_data_dir()) + "/bare-webkit";
+    const std::string cache = std::string(g_get_user_cache_dir()) + "/bare-webkit";
+    WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+    auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager",
+                                                    data_manager, "memory-pressure-settings",
+                                                    pressure, nullptr));
+    g_object_unref(data_manager);
+    webkit_memory_pressure_settings_free(pressure);
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    return context;
+}
+
 static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     static bool reported = false;
     if (event != WEBKIT_LOAD_FINISHED || reported)
@@ -72,14 +117,17 @@ int main(int argc, char** argv) {
     }
     g_root = argv[1];
     gtk_init(nullptr, nullptr);
-    WebKitWebContext* context = webkit_web_context_get_default();
+    WebKitWebContext* context = app_like_context();
     webkit_web_context_register_uri_scheme(context, "bare", on_request, nullptr, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, "bare");
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "bare");
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 1600, 900);
-    GtkWidget* view = webkit_web_view_new_with_context(context);
+    WebKitSettings* settings = app_like_settings();
+    GtkWidget* view = GTK_WIDGET(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
+    g_object_unref(settings);
     gtk_container_add(GTK_CONTAINER(window), view);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);

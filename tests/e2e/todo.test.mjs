@@ -236,9 +236,9 @@ describe('todo cards through the UI', () => {
 
     // Each keystroke in a task saves the whole list.
     await recordTodoWrites(session)
-    const taskInputs = await session.findAll(`${card} .todo-card__task-input`)
-    await taskInputs[1].click()
-    await taskInputs[1].type('ABC')
+    // A task's text turns into a field when clicked.
+    await (await session.findAll(`${card} .todo-card__task-field`))[1].click()
+    await (await session.find(`${card} .todo-card__task-input`)).type('ABC')
     const writes = (await todoWrites(session)).map(
       (text) => JSON.parse(text).find((c) => c.id === id).tasks[1].content,
     )
@@ -269,9 +269,10 @@ describe('todo cards through the UI', () => {
     await waitForCard(app, '写月报', (c) => c.tasks[2].content === '发邮件', 'the typed task')
 
     // Emptying a task and leaving the field removes it.
-    const second = (await session.findAll(`${card} .todo-card__task-input`))[1]
-    await second.click()
-    await second.type(`${SELECT_ALL}${KEY.backspace}`)
+    await (await session.findAll(`${card} .todo-card__task-field`))[1].click()
+    await (await session.find(`${card} .todo-card__task-input`)).type(
+      `${SELECT_ALL}${KEY.backspace}`,
+    )
     await waitForCard(app, '写月报', (c) => c.tasks[1].content === '', 'the emptied task')
     await (await session.find('.todo-list__heading')).click()
     stored = await waitForCard(app, '写月报', (c) => c.tasks.length === 2, 'the task removed')

@@ -17,7 +17,14 @@ import TodoPage from '../todo/TodoPage.vue'
 // No catch-all: an unknown path shows the frame with an empty content area.
 export const routes: RouteRecordRaw[] = [
   { path: '/', name: 'dashboard', component: DashboardPage },
-  { path: '/todo', name: 'todo', component: TodoPage },
+  // `date` (YYYY-MM-DD) opens the page on that day's cards, as the dashboard's
+  // " 查看全部 " under a shortened agenda does.
+  {
+    path: '/todo',
+    name: 'todo',
+    component: TodoPage,
+    props: (route) => ({ date: typeof route.query.date === 'string' ? route.query.date : '' }),
+  },
   { path: '/notes', name: 'notes', component: NotesPage },
   { path: '/plans', name: 'plans', component: PlansPage },
   { path: '/system-settings', name: 'system-settings', component: SystemSettingsPage },

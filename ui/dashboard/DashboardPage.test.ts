@@ -1,6 +1,7 @@
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createMemoryHistory, createRouter, type Router } from 'vue-router'
+import { nextTick } from 'vue'
 import type { Note } from '../store/types'
 import type { TodoRecord, TodoTask } from '../todo/types'
 
@@ -80,6 +81,27 @@ afterEach(() => {
   vi.restoreAllMocks()
 })
 
+describe('a busy day', () => {
+  it('draws the first cards, counts them all, and leads to the rest on the todo page', async () => {
+    const many = Array.from({ length: 30 }, (_, i) => ({
+      ...DAILY,
+      id: `d${i}`,
+      datetime: `${String(i % 24).padStart(2, '0')}:00:00`,
+      tasks: [task(`d${i}t`, '事', i < 3)],
+    }))
+    localStorage.setItem('todoList', JSON.stringify(many))
+    const { w } = await openPage()
+    const drawn = w.findAll('.todo-card').map((c) => c.attributes('data-id'))
+    expect(drawn).toHaveLength(12)
+    expect(drawn.slice(0, 2)).toEqual(['d0', 'd24'])
+    expect(w.find('.today__summary').text()).toBe('今日任务完成情况：3/30 (10%)')
+    expect(w.find('.today__more-count').text()).toBe('还有 18 项今日待办')
+    const link = w.find('.today__more-link')
+    expect(link.text()).toBe('查看全部')
+    expect(link.attributes('href')).toBe('/todo?date=2025-06-14')
+  }, 30_000)
+})
+
 describe('clock', () => {
   it('shows the time at once, ticks across midnight and stops with the page', async () => {
     localStorage.setItem('todoList', JSON.stringify(STORED))
@@ -100,6 +122,25 @@ describe('clock', () => {
     // Only a repeating timer would still be waiting after this.
     await vi.advanceTimersByTimeAsync(10000)
     expect(vi.getTimerCount()).toBe(0)
+  })
+
+  it('sleeps while the window is hidden and reads the time again when shown', async () => {
+    const { w } = await openPage()
+    let hidden = false
+    vi.spyOn(document, 'hidden', 'get').mockImplementation(() => hidden)
+    hidden = true
+    document.dispatchEvent(new Event('visibilitychange'))
+    await vi.advanceTimersByTimeAsync(5000)
+    expect(clockText(w)).toBe('23:59:59 2025-06-14 星期六')
+
+    vi.setSystemTime(new Date(2025, 5, 15, 8, 30, 15, 400))
+    hidden = false
+    document.dispatchEvent(new Event('visibilitychange'))
+    await nextTick()
+    expect(clockText(w)).toBe('08:30:15 2025-06-15 星期日')
+    // The next tick lands on the turn of the second, not 1000 ms later.
+    await vi.advanceTimersByTimeAsync(600)
+    expect(clockText(w)).toBe('08:30:16 2025-06-15 星期日')
   })
 
   it.each([

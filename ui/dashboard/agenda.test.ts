@@ -1,6 +1,13 @@
 import { describe, expect, it } from 'vitest'
 import type { TodoRecord, TodoTask } from '../todo/types'
-import { applyTaskToggle, completionMessage, completionSummary, summaryText } from './agenda'
+import {
+  AGENDA_CARD_LIMIT,
+  applyTaskToggle,
+  completionMessage,
+  completionSummary,
+  shownAgenda,
+  summaryText,
+} from './agenda'
 
 function task(id: string, completed: boolean, content = `任务${id}`): TodoTask {
   return { id, content, completed }
@@ -90,5 +97,21 @@ describe('applyTaskToggle', () => {
       task('t2', true, '写报告'),
     ])
     expect(result?.completedTask?.content).toBe('写报告')
+  })
+})
+
+describe('the shortened agenda', () => {
+  const day = (n: number) => Array.from({ length: n }, (_, i) => i)
+
+  it.each([
+    [0, 0, 0],
+    [AGENDA_CARD_LIMIT - 1, AGENDA_CARD_LIMIT - 1, 0],
+    [AGENDA_CARD_LIMIT, AGENDA_CARD_LIMIT, 0],
+    [AGENDA_CARD_LIMIT + 1, AGENDA_CARD_LIMIT, 1],
+    [1100, AGENDA_CARD_LIMIT, 1100 - AGENDA_CARD_LIMIT],
+  ])('%i cards due → %i drawn, %i more', (due, drawn, more) => {
+    const result = shownAgenda(day(due))
+    expect(result.shown).toEqual(day(drawn))
+    expect(result.more).toBe(more)
   })
 })

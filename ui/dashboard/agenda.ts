@@ -7,6 +7,24 @@ import type { TodoRecord, TodoTask } from '../todo/types'
 
 export { isCardRecord }
 
+/**
+ * How many of today's cards the dashboard draws. A busy day can hold a
+ * thousand; the rest are one click away on the todo page.
+ */
+export const AGENDA_CARD_LIMIT = 12
+
+export interface ShownAgenda<T> {
+  /** The first cards of the day, in agenda order. */
+  shown: T[]
+  /** How many more the day holds. */
+  more: number
+}
+
+export function shownAgenda<T>(agenda: readonly T[], limit = AGENDA_CARD_LIMIT): ShownAgenda<T> {
+  const count = Math.max(0, Math.floor(limit))
+  return { shown: agenda.slice(0, count), more: Math.max(0, agenda.length - count) }
+}
+
 export interface CompletionSummary {
   completed: number
   total: number

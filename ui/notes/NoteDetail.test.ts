@@ -113,3 +113,26 @@ describe('NoteDetail', () => {
     expect(w.emitted('close')).toHaveLength(2)
   })
 })
+
+describe('a big note', () => {
+  it('renders in parts, the first at once and the rest frame by frame', async () => {
+    const paragraph = `${'长'.repeat(999)}\n\n`
+    const content = `[ref]: https://example.org/x\n\n${paragraph.repeat(150)}`
+    const wrapper = await open({ ...NOTE, content })
+    const parts = () => wrapper.findAll('.preview-stub').map((part) => part.text())
+    expect(parts()).toHaveLength(1)
+    expect(parts()[0].startsWith('[ref]:')).toBe(true)
+
+    for (let frame = 0; frame < 30; frame += 1) await vi.advanceTimersByTimeAsync(20)
+    await flushPromises()
+    const all = parts()
+    expect(all.length).toBeGreaterThan(5)
+    // Every part resolves the note's reference links.
+    for (const part of all) expect(part).toContain('[ref]: https://example.org/x')
+    // Together they hold the whole text.
+    expect(all.map((part) => part.length).reduce((a, b) => a + b)).toBeGreaterThanOrEqual(
+      content.length,
+    )
+    wrapper.unmount()
+  }, 30_000)
+})

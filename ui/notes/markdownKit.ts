@@ -16,6 +16,7 @@ import { headingIdOf, uniqueHeadingIds } from './headingIds'
 import { createLanguageLoader } from './highlightLanguages'
 import { fontUrlsByName, woff2OnlyFontFaces } from './katexStyle'
 import { lazyMermaid } from './lazyMermaid'
+import { renderFocusedPart } from './previewWindows'
 import { sanitizeDiagramSvg, sanitizeNoteHtml } from './sanitize'
 
 const katexFonts = import.meta.glob<string>('/node_modules/katex/dist/fonts/*.woff2', {
@@ -51,10 +52,11 @@ config({
     screenfull: { instance: screenfull },
     mermaid: { instance: lazyMermaid },
   },
-  markdownItConfig(md) {
+  markdownItConfig(md, { editorId }) {
     // Notes may hold HTML; it is shown after `sanitizeNoteHtml`.
     md.set({ html: true })
     uniqueHeadingIds(md)
+    renderFocusedPart(md, editorId)
   },
 })
 
@@ -75,6 +77,7 @@ addStyle(
   '.md-editor-preview{contain:layout paint;isolation:isolate}' +
     // A link whose address was dropped (in-app or relative) reads as text.
     '.md-editor-preview a:not([href]){color:inherit;cursor:text;text-decoration:underline dotted}' +
+    '.note-preview-gap{color:#999;font-size:.9em;text-align:center}' +
     '.note-remote-image{display:inline-block;max-width:100%;padding:2px 8px;border:1px dashed #ccc;' +
     'border-radius:4px;color:#888;font-size:.9em;overflow-wrap:anywhere}',
 )

@@ -45,6 +45,13 @@ function mountCard(todo: TodoRecord, readonly = false) {
   return { wrapper: owner.findComponent(TodoCard), patches, current }
 }
 
+/** Goes to edit a task's text, as a click or Tab does, and returns its field. */
+async function editTask(wrapper: VueWrapper, index: number) {
+  await wrapper.findAll('.todo-card__task-field')[index].trigger('focus')
+  await flushPromises()
+  return wrapper.find('.todo-card__task-input')
+}
+
 function pressOn(target: EventTarget): void {
   target.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))
 }
@@ -280,7 +287,7 @@ describe('TodoCard tasks', () => {
 
   it('updates on every keystroke and once more on leaving the field', async () => {
     const { wrapper, patches } = mountCard(record())
-    const input = wrapper.findAll('.todo-card__task-input')[0]
+    const input = await editTask(wrapper, 0)
     await input.setValue('收集数据A')
     await input.setValue('收集数据AB')
     await input.trigger('blur')
@@ -293,7 +300,7 @@ describe('TodoCard tasks', () => {
 
   it('waits for the input method to finish composing', async () => {
     const { wrapper, patches } = mountCard(record())
-    const input = wrapper.findAll('.todo-card__task-input')[0]
+    const input = await editTask(wrapper, 0)
     ;(input.element as HTMLInputElement).value = '收集数据sh'
     await input.trigger('input', { isComposing: true })
     expect(patches).toEqual([])
@@ -306,7 +313,7 @@ describe('TodoCard tasks', () => {
     [
       'emptied and left',
       async (w: VueWrapper) => {
-        const input = w.findAll('.todo-card__task-input')[0]
+        const input = await editTask(w, 0)
         await input.setValue(' ')
         await input.trigger('blur')
       },
@@ -335,10 +342,35 @@ describe('TodoCard tasks', () => {
       content: '',
       completed: false,
     })
-    const inputs = wrapper.findAll('.todo-card__task-input')
-    expect(document.activeElement).toBe(inputs[2].element)
-    await inputs[2].trigger('blur')
+    const input = wrapper.find('.todo-card__task-input')
+    expect(input.element.closest('[data-task-id]')?.getAttribute('data-task-id')).toBe(added[2].id)
+    expect(document.activeElement).toBe(input.element)
+    await input.trigger('blur')
     expect(current.value.tasks.map((t) => t.id)).toEqual(['t1', 't2'])
+  })
+
+  it('shows task texts as plain text until one is edited, then only that one as a field', async () => {
+    const { wrapper } = mountCard(record())
+    expect(wrapper.findAll('.todo-card__task-field').map((f) => f.text())).toEqual([
+      '收集数据',
+      '写总结',
+    ])
+    expect(wrapper.findAll('input[type="text"]')).toHaveLength(0)
+    // Reachable by Tab, in task order.
+    expect(wrapper.findAll('.todo-card__task-field').map((f) => f.attributes('tabindex'))).toEqual([
+      '0',
+      '0',
+    ])
+
+    const input = await editTask(wrapper, 1)
+    expect((input.element as HTMLInputElement).value).toBe('写总结')
+    expect(document.activeElement).toBe(input.element)
+    expect((input.element as HTMLInputElement).selectionStart).toBe(3)
+    expect(wrapper.findAll('.todo-card__task-field').map((f) => f.text())).toEqual(['收集数据'])
+
+    await input.trigger('blur')
+    expect(wrapper.findAll('.todo-card__task-input')).toHaveLength(0)
+    expect(wrapper.findAll('.todo-card__task-field')).toHaveLength(2)
   })
 })
 

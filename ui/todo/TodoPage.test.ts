@@ -150,6 +150,8 @@ describe('TodoPage', () => {
   it('saves every keystroke in a task and empties the checker’s record', async () => {
     open([card('a', 'normal', '2025-03-01 09:00:00')])
     reset.mockClear()
+    await wrapper.find('.todo-card__task-field').trigger('focus')
+    await flushPromises()
     const input = wrapper.find('.todo-card__task-input')
     await input.setValue('事1')
     expect(stored()[0].tasks[0].content).toBe('事1')

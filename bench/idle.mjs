@@ -1,0 +1,119 @@
+// Idle CPU of all app processes, side by side in one run: the window open on
+// each page and the window hidden in background mode, with 5,000 cards,
+// 2,000 notes and 500 plans stored, next to a bare WebKitGTK window (set up
+// like the app) on a static page and on a page with a 1 Hz clock. It
+// measures; it passes or fails nothing.
+//
+// Run (after building with -DVESK_AUTOMATION=ON -DVESK_BENCH=ON):
+//   dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" node bench/idle.mjs [seconds]
+import { spawn } from 'node:child_process'
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { setTimeout as sleep } from 'node:timers/promises'
+import {
+  buildDir,
+  endProcessesOf,
+  launchApp,
+  makeHome,
+  processesOfHome,
+  waitFor,
+  x11,
+} from '../tests/e2e/lib/app.mjs'
+import { open, seed } from '../tests/e2e/lib/todo.mjs'
+import { makeDataSet } from './lib/dataset.mjs'
+
+const SECONDS = Number(process.argv[2] ?? 120)
+const TICKS = 100 // clock ticks a second (USER_HZ)
+/** Quiet time after a page shows, before measuring: start-up work is not idle. */
+const SETTLE_MS = 5000
+
+function cpuTicks(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8')
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ')
+    return Number(fields[11]) + Number(fields[12]) // utime + stime
+  } catch {
+    return 0
+  }
+}
+
+/** Percent of one core used by the processes `pids()` over the measuring time. */
+async function idleCpu(pids) {
+  const before = new Map(pids().map((pid) => [pid, cpuTicks(pid)]))
+  await sleep(SECONDS * 1000)
+  let ticks = 0
+  for (const pid of pids()) ticks += cpuTicks(pid) - (before.get(pid) ?? 0)
+  return (100 * ticks) / TICKS / SECONDS
+}
+
+const STATIC_PAGE = '<!doctype html><meta charset="utf-8"><h1>静态页面</h1><p>Nothing moves.</p>'
+const CLOCK_PAGE =
+  '<!doctype html><meta charset="utf-8"><div id="c" style="font:bold 4rem sans-serif"></div>' +
+  '<script>const c=document.getElementById("c");' +
+  'setInterval(()=>{c.textContent=new Date().toLocaleTimeString()},1000)</script>'
+
+async function bareWindow(page) {
+  const folder = mkdtempSync(join(tmpdir(), 'vesk-idle-'))
+  writeFileSync(join(folder, 'index.html'), page)
+  const home = makeHome()
+  const child = spawn(join(buildDir, 'bench', 'bare_webkit'), [folder], {
+    env: { ...process.env, ...home.env },
+    stdio: ['ignore', 'pipe', 'ignore'],
+  })
+  let out = ''
+  child.stdout.on('data', (d) => (out += d))
+  await waitFor(() => out.includes('first-paint'), { timeout: 60000, message: 'the bare window' })
+  await sleep(SETTLE_MS)
+  const cpu = await idleCpu(() => processesOfHome(home.path))
+  child.kill('SIGTERM')
+  await endProcessesOf(home.path)
+  await home.dispose()
+  rmSync(folder, { recursive: true, force: true })
+  return cpu
+}
+
+const PAGES = [
+  ['/', '.dashboard-clock'],
+  ['/todo', '.todo-list__body'],
+  ['/notes', '.notes-page__grid'],
+  ['/plans', '.plans-page'],
+  ['/system-settings', '.settings-page'],
+]
+
+const results = []
+const app = await launchApp()
+try {
+  await seed(
+    app,
+    makeDataSet({ cards: 5000, notes: 2000, plans: 500 }),
+    'vesk://localhost/',
+    '.dashboard-clock',
+  )
+  const appPids = () => processesOfHome(app.home.path).filter((pid) => pid !== app.driver.pid)
+  for (const [path, css] of PAGES) {
+    await open(app, `vesk://localhost${path}`, css)
+    await sleep(SETTLE_MS)
+    results.push([`app, window open on ${path}`, await idleCpu(appPids)])
+  }
+  await open(app, 'vesk://localhost/', '.dashboard-clock')
+  await app.session.executeAsync(() =>
+    window.veskBridge.invoke('set_background_mode', { enabled: true }),
+  )
+  x11('close', await app.window())
+  await sleep(SETTLE_MS)
+  results.push(['app, window hidden in background mode', await idleCpu(appPids)])
+} finally {
+  await app.stop()
+}
+results.push(['bare window, static page', await bareWindow(STATIC_PAGE)])
+results.push(['bare window, 1 Hz clock', await bareWindow(CLOCK_PAGE)])
+
+console.log(`Idle CPU over ${SECONDS} s (percent of one core, all processes):`)
+for (const [name, cpu] of results) console.log(`  ${name.padEnd(42)} ${cpu.toFixed(2)} %`)
+const home = results[0][1]
+const hidden = results.find(([name]) => name.includes('hidden'))[1]
+const [, bareStatic] = results.at(-2)
+const [, bareClock] = results.at(-1)
+console.log(`home page / bare 1 Hz clock: ${(home / bareClock).toFixed(2)}×`)
+console.log(`background mode / bare static page: ${(hidden / bareStatic).toFixed(2)}×`)
