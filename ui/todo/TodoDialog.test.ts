@@ -59,7 +59,7 @@ describe('TodoDialog', () => {
       datetime: '2025-05-04 09:08:07',
       type: 'normal',
     })
-    expect(console.log).toHaveBeenCalledWith('Emitting data:', data)
+    expect(console.log).not.toHaveBeenCalled()
     expect((wrapper.find('.todo-dialog__title-input').element as HTMLInputElement).value).toBe('')
     await nextTick()
     expect((wrapper.find('.todo-dialog__task-input').element as HTMLInputElement).value).toBe('')
