@@ -213,7 +213,9 @@ describe('NoteForm', () => {
       const w = await open({ note: NOTE })
       await w.find('.editor-stub').setValue('新内容')
       await w.find('.editor-stub').trigger('keydown', { key: 's', code: 'KeyS', ctrlKey: true })
-      expect(w.emitted('submit')).toEqual([[{ title: '旧标题', content: '新内容', tags: ['工作'] }]])
+      expect(w.emitted('submit')).toEqual([
+        [{ title: '旧标题', content: '新内容', tags: ['工作'] }],
+      ])
 
       await w.find('.note-form__title-input').setValue('  ')
       await w.find('.note-form__title-input').trigger('keydown', { key: 's', ctrlKey: true })
