@@ -29,17 +29,47 @@ if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   missing+=(nodejs npm)
 fi
 
+# The system's automatic updates may hold the package lock for minutes; wait
+# for it instead of failing. apt-get waits for the dpkg lock itself (and says
+# so); the package-list lock of "apt-get update" it does not wait for, so that
+# step is tried again while its only complaint is the lock.
+lock_wait_seconds=600
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+apt_get() {
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get \
+    -o DPkg::Lock::Timeout="$lock_wait_seconds" "$@"
+}
+update_package_lists() {
+  local errors deadline=$((SECONDS + lock_wait_seconds)) told=""
+  errors=$(mktemp)
+  until apt_get update -q 2>"$errors"; do
+    if ! grep -q "Could not get lock" "$errors" || [ "$SECONDS" -ge "$deadline" ]; then
+      cat "$errors" >&2
+      rm -f "$errors"
+      return 1
+    fi
+    if [ -z "$told" ]; then
+      echo "Waiting for the package lock (another package manager is running; up to $((lock_wait_seconds / 60)) minutes)..."
+      told=yes
+    fi
+    sleep 5
+  done
+  cat "$errors" >&2
+  rm -f "$errors"
+}
+
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  echo "(If another package manager holds the package lock, this waits for it.)"
+  update_package_lists
+  apt_get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
 node_major=$(node -p 'process.versions.node.split(".")[0]')
-if [ "$node_major" -lt 20 ]; then
-  echo "Node.js 20 or newer is needed to build the UI (found $(node --version))." >&2
+node_minor=$(node -p 'process.versions.node.split(".")[1]')
+if [ "$node_major" -lt 20 ] || { [ "$node_major" -eq 20 ] && [ "$node_minor" -lt 19 ]; }; then
+  echo "Node.js 20.19 or newer is needed to build the UI (found $(node --version))." >&2
   exit 1
 fi
 

@@ -58,6 +58,11 @@ describe('noteExcerpt', () => {
     ['an emoji across the cut stays whole', `${'a'.repeat(49)}😀bc`, `${'a'.repeat(49)}...`],
     ['an emoji just before the cut', `${'a'.repeat(48)}😀bc`, `${'a'.repeat(48)}😀...`],
     ['no text at all', null, ''],
+    [
+      'Markdown shows as text',
+      '# 周报 **登录模块** [设计文档](https://example.invalid/a)',
+      '周报 登录模块 设计文档',
+    ],
   ])('%s', (_, content, expected) => {
     expect(noteExcerpt(content)).toBe(expected)
   })

@@ -2,7 +2,7 @@
 
 import type { RouteLocationRaw } from 'vue-router'
 import type { Note } from '../store/types'
-import { excerptOf, textOf } from '../shared/excerpt'
+import { plainExcerptOf, textOf } from '../shared/excerpt'
 
 export const MAX_RESULTS = 5
 export const EXCERPT_LENGTH = 50
@@ -35,9 +35,9 @@ export function searchNotes(notes: readonly Note[], text: string): NoteSearch {
   return { visible: true, results }
 }
 
-/** The first 50 characters of the content, then "..." when there is more. */
+/** The first 50 characters of the content's text (not its Markdown), then "..." when there is more. */
 export function noteExcerpt(content: unknown): string {
-  return excerptOf(content, EXCERPT_LENGTH)
+  return plainExcerptOf(content, EXCERPT_LENGTH)
 }
 
 /**

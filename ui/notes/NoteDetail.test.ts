@@ -51,6 +51,37 @@ describe('NoteDetail', () => {
     expect(w.find('.note-detail__time').text()).toBe('创建于: 2025/06/15 14:30')
   })
 
+  it('" 导出为 Markdown " downloads <title>.md: the title as a heading, the tags as a line, then the source', async () => {
+    const blobs: Blob[] = []
+    vi.stubGlobal('URL', {
+      ...URL,
+      createObjectURL: (blob: Blob) => {
+        blobs.push(blob)
+        return 'blob:note'
+      },
+      revokeObjectURL: () => undefined,
+    })
+    const names: string[] = []
+    const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (
+      this: HTMLAnchorElement,
+    ) {
+      names.push(this.download)
+    })
+    const w = await open({ ...NOTE, title: '周报: 5/8' })
+    const button = w.find('.note-detail__export')
+    expect(button.element.textContent?.trim()).toBe('导出为 Markdown')
+    await button.trigger('click')
+    expect(names).toEqual(['周报  5 8.md'.replace(/\s+/g, ' ')])
+    expect(await blobs[0].text()).toBe('# 周报: 5/8\n\n标签：甲、 乙 \n\n' + NOTE.content)
+    click.mockRestore()
+  })
+
+  it('Escape closes the viewer', async () => {
+    const w = await open()
+    await w.find('.note-detail__copy').trigger('keydown', { key: 'Escape' })
+    expect(w.emitted('close')).toHaveLength(1)
+  })
+
   it('shows nothing without a note', async () => {
     const w = await open(null)
     expect(w.find('.note-detail').exists()).toBe(false)

@@ -193,6 +193,36 @@ describe('NoteForm', () => {
       expect(w.emitted('cancel')).toHaveLength(2)
     })
 
+    it('Escape asks like ×; Escape in the question answers "取消" and keeps the form', async () => {
+      const w = await open({ note: NOTE })
+      const title = w.find('.note-form__title-input')
+      await title.setValue('新标题')
+      await title.trigger('keydown', { key: 'Escape' })
+      expect(dialog(w).exists()).toBe(true)
+      await w.find('.confirm-dialog__cancel').trigger('keydown', { key: 'Escape' })
+      expect(dialog(w).exists()).toBe(false)
+      expect(w.emitted('cancel')).toBeUndefined()
+      expect((title.element as HTMLInputElement).value).toBe('新标题')
+
+      await title.trigger('keydown', { key: 'Escape' })
+      await w.find('.confirm-dialog__confirm').trigger('click')
+      expect(w.emitted('cancel')).toHaveLength(1)
+    })
+
+    it('Ctrl+S saves what is entered, from any field; a blank title is refused as with "保存"', async () => {
+      const w = await open({ note: NOTE })
+      await w.find('.editor-stub').setValue('新内容')
+      await w.find('.editor-stub').trigger('keydown', { key: 's', code: 'KeyS', ctrlKey: true })
+      expect(w.emitted('submit')).toEqual([
+        [{ title: '旧标题', content: '新内容', tags: ['工作'] }],
+      ])
+
+      await w.find('.note-form__title-input').setValue('  ')
+      await w.find('.note-form__title-input').trigger('keydown', { key: 's', ctrlKey: true })
+      expect(w.emitted('submit')).toHaveLength(1)
+      expect(w.find('.toast__message').text()).toBe('标题不能为空')
+    })
+
     it('× closes at once when everything is as it was', async () => {
       const w = await open({ note: NOTE })
       await w.find('.note-form__title-input').setValue('别的')

@@ -94,7 +94,7 @@ describe('excerpt', () => {
     ['empty', '', ''],
     ['exactly 100 characters is shown whole', hundred, hundred],
     ['101 characters: first 100 and "..."', hundred + 'b', hundred + '...'],
-    ['cut without regard to Markdown', '**' + 'x'.repeat(120), '**' + 'x'.repeat(98) + '...'],
+    ['counts the text, not its Markdown', '**' + 'x'.repeat(120) + '**', 'x'.repeat(100) + '...'],
     ['never splits an emoji in half', 'x'.repeat(99) + '😀' + 'tail', 'x'.repeat(99) + '...'],
     [
       'an emoji ending exactly at 100 stays',

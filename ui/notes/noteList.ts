@@ -3,7 +3,7 @@
 // page feeds them the store's records.
 
 import type { Note, NotesSortOrder } from '../store/types'
-import { excerptOf, textOf } from '../shared/excerpt'
+import { plainExcerptOf, textOf } from '../shared/excerpt'
 
 export const UNTAGGED_GROUP = '未分类'
 export const EXCERPT_LENGTH = 100
@@ -84,9 +84,9 @@ export function groupNotes(visible: readonly Note[], tagIndex: readonly string[]
     .map(([name, notes]) => ({ name, notes }))
 }
 
-/** The whole content up to 100 characters, else its first 100 and "...". */
+/** The content's text (Markdown read as a reader sees it) up to 100 characters, else its first 100 and "...". */
 export function noteExcerpt(content: string): string {
-  return excerptOf(content, EXCERPT_LENGTH)
+  return plainExcerptOf(content, EXCERPT_LENGTH)
 }
 
 /** "2025/06/15 14:30", local time; empty for a time that is no number. */

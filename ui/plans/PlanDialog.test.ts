@@ -141,6 +141,18 @@ describe('PlanDialog in create mode', () => {
     expect(w.emitted('close')).toHaveLength(1)
   })
 
+  it('Ctrl+Enter submits like the submit button; a blank name is refused the same way', async () => {
+    const w = open()
+    const name = w.find('.plan-dialog__name-input')
+    await name.trigger('keydown', { key: 'Enter', ctrlKey: true })
+    expect(alertSpy).toHaveBeenCalledTimes(1)
+    expect(alertSpy).toHaveBeenCalledWith('请输入计划名称')
+    await name.setValue(' 旅行 ')
+    await w.find('.plan-dialog__add-input').setValue('订票')
+    await w.find('.plan-dialog__add-input').trigger('keydown', { key: 'Enter', ctrlKey: true })
+    expect(w.emitted('create')).toEqual([[{ name: '旅行', items: [] }]])
+  })
+
   it('a press inside the panel released on the backdrop does not close', async () => {
     const w = open()
     await w.find('.plan-dialog__name-input').trigger('mousedown')

@@ -1,6 +1,7 @@
 // The export files: which sections each holds, their text form, and the
 // download that hands the text to the web view.
 
+import { downloadText } from '../shared/download'
 import { toRaw } from 'vue'
 import { plansDocument } from '../plans/plansDocument'
 import { AppStore } from '../store/AppStore'
@@ -95,22 +96,6 @@ function readable<T>(section: SectionKey, document: StoredDocument<T>): T | unde
   return read.kind === 'ok' ? read.value : undefined
 }
 
-/** Offers `text` as a JSON file download named `fileName`. */
-export function downloadText(fileName: string, text: string): void {
-  const url = URL.createObjectURL(new Blob([text], { type: 'application/json' }))
-  const link = document.createElement('a')
-  link.href = url
-  link.download = fileName
-  link.style.display = 'none'
-  document.body.append(link)
-  try {
-    link.click()
-  } finally {
-    link.remove()
-    URL.revokeObjectURL(url)
-  }
-}
-
 /** Builds and downloads one export file. A failure writes no file; it is logged and said. */
 export function exportData(kind: ExportKind, source: SectionSource = currentSection): ExportResult {
   let text: string
@@ -125,3 +110,5 @@ export function exportData(kind: ExportKind, source: SectionSource = currentSect
   downloadText(EXPORT_FILES[kind].fileName, text)
   return { ok: true }
 }
+
+export { downloadText }

@@ -46,10 +46,17 @@ describe('ConfirmDialog', () => {
     expect(wrapper.emitted('confirm')).toBeUndefined()
   })
 
-  it.each(['Escape', 'Enter'])('the %s key answers nothing', async (key) => {
-    const wrapper = mountDialog({ show: true, message: 'm' })
-    await wrapper.find('.confirm-dialog').trigger('keydown', { key })
-    expect(wrapper.emitted('cancel')).toBeUndefined()
+  it.each([
+    ['Escape', [[]]],
+    ['Enter', undefined],
+  ])('the %s key answers "取消": %j, and never "确认"', async (key, cancelled) => {
+    const wrapper = mount(ConfirmDialog, {
+      props: { show: true, message: 'm' },
+      attachTo: document.body,
+    })
+    await wrapper.find('.confirm-dialog__confirm').trigger('keydown', { key })
+    expect(wrapper.emitted('cancel')).toEqual(cancelled)
     expect(wrapper.emitted('confirm')).toBeUndefined()
+    wrapper.unmount()
   })
 })

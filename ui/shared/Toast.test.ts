@@ -26,10 +26,6 @@ function mountToast(props: ToastProps) {
   return mount(Toast, { props })
 }
 
-function logLines(): unknown[][] {
-  return log.mock.calls
-}
-
 describe('Toast', () => {
   it.each<[string, ToastType | undefined, string, string]>([
     ['no type', undefined, 'ℹ️', 'rgb(23, 162, 184)'],
@@ -49,17 +45,12 @@ describe('Toast', () => {
     ['absent', undefined, 2000],
     ['zero', 0, 2000],
     ['3000', 3000, 3000],
-  ])('duration %s: closes after %s ms, logging as it goes', (_, duration, ms) => {
+  ])('duration %s: closes after %s ms', (_, duration, ms) => {
     const wrapper = mountToast({ message: 'm', duration, show: true })
-    expect(logLines()).toEqual([
-      ['Toast mounted, show:', true],
-      ['Starting timer with duration:', ms],
-    ])
     vi.advanceTimersByTime(ms - 1)
     expect(wrapper.emitted('update:show')).toBeUndefined()
     vi.advanceTimersByTime(1)
     expect(wrapper.emitted('update:show')).toEqual([[false]])
-    expect(logLines().at(-1)).toEqual(['Timer completed, closing toast'])
   })
 
   it('a new message while shown does not restart the timer', async () => {
@@ -82,14 +73,6 @@ describe('Toast', () => {
     await wrapper.setProps({ show: true })
     vi.advanceTimersByTime(2000)
     expect(wrapper.emitted('update:show')).toEqual([[false]])
-    expect(logLines()).toEqual([
-      ['Toast mounted, show:', true],
-      ['Starting timer with duration:', 2000],
-      ['Show value changed:', false],
-      ['Show value changed:', true],
-      ['Starting timer with duration:', 2000],
-      ['Timer completed, closing toast'],
-    ])
   })
 
   it('created hidden: no timer until shown', async () => {
@@ -97,7 +80,14 @@ describe('Toast', () => {
     expect(wrapper.find('.toast').exists()).toBe(false)
     vi.advanceTimersByTime(10_000)
     expect(wrapper.emitted('update:show')).toBeUndefined()
-    expect(logLines()).toEqual([['Toast mounted, show:', false]])
+  })
+
+  it('writes nothing to the console over a whole show and hide', async () => {
+    const wrapper = mountToast({ message: 'm', show: true })
+    await wrapper.setProps({ show: false })
+    await wrapper.setProps({ show: true })
+    vi.advanceTimersByTime(2000)
+    expect(log).not.toHaveBeenCalled()
   })
 
   it('destroying the toast cancels its timer', () => {

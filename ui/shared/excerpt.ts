@@ -1,5 +1,7 @@
 // Shortened texts for lists and search results.
 
+import { markdownToPlainText } from './plainText'
+
 /** A stored field as text: anything that is no string counts as empty. */
 export function textOf(value: unknown): string {
   return typeof value === 'string' ? value : ''
@@ -20,4 +22,9 @@ export function excerptOf(content: unknown, length: number): string {
 
 function isHighSurrogate(code: number): boolean {
   return code >= 0xd800 && code <= 0xdbff
+}
+
+/** The first `length` units of the text a reader sees in a Markdown source. */
+export function plainExcerptOf(markdown: unknown, length: number): string {
+  return excerptOf(markdownToPlainText(textOf(markdown)), length)
 }

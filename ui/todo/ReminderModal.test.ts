@@ -28,10 +28,9 @@ describe('ReminderModal', () => {
   it('plays once when shown, not on new texts, and not on closing', async () => {
     const wrapper = mount(ReminderModal, { props: { ...props, visible: false } })
     await wrapper.setProps({ visible: true })
-    expect(console.log).toHaveBeenCalledWith('弹窗显示，准备播放音频:', '/sounds/dingdong.wav')
     expect(playAudio).toHaveBeenCalledTimes(1)
     await flushPromises()
-    expect(console.log).toHaveBeenCalledWith('音频播放成功')
+    expect(console.log).not.toHaveBeenCalled()
 
     await wrapper.setProps({ title: '第二张', desc: '还有10分钟0秒到期' })
     expect(wrapper.find('.reminder-modal__title').text()).toBe('第二张')
@@ -44,7 +43,6 @@ describe('ReminderModal', () => {
 
   it('plays when created already shown', () => {
     mount(ReminderModal, { props: { ...props, visible: true } })
-    expect(console.log).toHaveBeenCalledWith('组件挂载，准备播放音频:', '/sounds/dingdong.wav')
     expect(playAudio).toHaveBeenCalledWith('/sounds/dingdong.wav')
   })
 

@@ -59,7 +59,7 @@ describe('TodoDialog', () => {
       datetime: '2025-05-04 09:08:07',
       type: 'normal',
     })
-    expect(console.log).toHaveBeenCalledWith('Emitting data:', data)
+    expect(console.log).not.toHaveBeenCalled()
     expect((wrapper.find('.todo-dialog__title-input').element as HTMLInputElement).value).toBe('')
     await nextTick()
     expect((wrapper.find('.todo-dialog__task-input').element as HTMLInputElement).value).toBe('')
@@ -206,6 +206,20 @@ describe('TodoDialog', () => {
       expect((wrapper.find('.todo-dialog__title-input').element as HTMLInputElement).value).toBe('')
     },
   )
+
+  it('Escape cancels; Ctrl+Enter submits as " 确认 " does; a plain Enter does neither', async () => {
+    const title = wrapper.find('.todo-dialog__title-input')
+    await title.setValue('周报')
+    await title.trigger('keydown', { key: 'Enter' })
+    expect(wrapper.emitted('confirm')).toBeUndefined()
+    await title.trigger('keydown', { key: 'Enter', ctrlKey: true })
+    expect(confirmed(wrapper).map((d) => d.title)).toEqual(['周报'])
+
+    await title.trigger('keydown', { key: 'Enter', ctrlKey: true })
+    expect(wrapper.find('.toast__message').text()).toBe('请输入待办标题')
+    await title.trigger('keydown', { key: 'Escape' })
+    expect(wrapper.emitted('cancel')).toEqual([[]])
+  })
 
   it('cancels on a click on the overlay, not on one that began inside the box', async () => {
     const overlay = wrapper.find('.todo-dialog')

@@ -129,6 +129,60 @@ describe('TodoPage', () => {
     expect(wrapper.findComponent(TodoDialog).exists()).toBe(false)
   })
 
+  describe('quick add', () => {
+    beforeEach(() => {
+      vi.useFakeTimers({ toFake: ['Date'] })
+      // Wednesday 2025-05-07, 10:00.
+      vi.setSystemTime(new Date(2025, 4, 7, 10, 0, 0))
+    })
+    afterEach(() => vi.useRealTimers())
+
+    const field = () => wrapper.find('.todo-quick-add__input')
+
+    it('shows chips while typing; Enter stores the card at the front and empties the line', async () => {
+      open([card('a', 'normal', '2025-03-01 09:00:00')])
+      await field().setValue('明天下午3点 开会')
+      expect(
+        wrapper.findAll('.todo-quick-add__chip').map((c) => c.attributes('data-kind')),
+      ).toEqual(['date', 'time'])
+      await field().trigger('keydown', { key: 'Enter' })
+      const [created, ...rest] = stored()
+      expect(rest.map((c) => c.id)).toEqual(['a'])
+      expect(created).toMatchObject({
+        title: '开会',
+        datetime: '2025-05-08 15:00:00',
+        type: 'normal',
+        tasks: [{ content: '开会', completed: false }],
+      })
+      expect((field().element as HTMLInputElement).value).toBe('')
+      expect(reset).toHaveBeenCalled()
+    })
+
+    it('a dropped chip goes back into the title; 工作日 makes five cards with their own ids', async () => {
+      open()
+      await field().setValue('每天 读书')
+      await wrapper.find('.todo-quick-add__chip-remove').trigger('click')
+      await field().trigger('keydown', { key: 'Enter' })
+      expect(stored()[0]).toMatchObject({ title: '每天 读书', type: 'normal' })
+
+      await field().setValue('工作日 9点 站会')
+      await field().trigger('keydown', { key: 'Enter' })
+      const weekly = stored().filter((c) => c.type === 'week')
+      expect(weekly.map((c) => c.dayOfWeek)).toEqual([1, 2, 3, 4, 5])
+      expect(new Set(stored().map((c) => c.id)).size).toBe(6)
+    })
+
+    it('says what is missing instead of creating, and Enter while composing does nothing', async () => {
+      open()
+      await field().setValue('明天下午3点')
+      await field().trigger('keydown', { key: 'Enter', isComposing: true })
+      expect(wrapper.find('.todo-quick-add__complaint').exists()).toBe(false)
+      await field().trigger('keydown', { key: 'Enter' })
+      expect(wrapper.find('.todo-quick-add__complaint').text()).toBe('请输入待办标题')
+      expect(localStorage.getItem('todoList')).toBeNull()
+    })
+  })
+
   it('re-sorts latest first after a date edit, and not after other edits', async () => {
     open([
       card('a', 'normal', '2025-03-01 09:00:00'),
