@@ -23,6 +23,8 @@ class snapshot_uploads {
     bool append(std::string_view id, std::string_view piece);
     // The assembled text, removed from the pending ones; nothing for an unknown id.
     std::optional<std::string> take(std::string_view id);
+    // Whether pieces of upload `id` passed the limit (the upload is then lost).
+    bool failed(std::string_view id) const { return m_failed.contains(id); }
     // Drops everything pending (a page that went away mid-upload).
     void clear();
 

@@ -112,6 +112,7 @@ void app::create_context() {
     // engine's resource and page caches would only hold copies.
     webkit_web_context_set_cache_model(m_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
+    m_worker = std::make_unique<documents::disk_worker>();
     register_app_scheme(m_context.get());
     m_downloads = std::make_unique<downloads>(m_context.get(), m_window);
 }
