@@ -93,6 +93,7 @@ void app::create_context() {
                                      g_strerror(errno));
         m_backups =
             std::make_unique<backup::backup_store>(*folder + "/backups", backup::system_clock());
+        m_documents = std::make_unique<documents::document_folder>(*folder + "/documents");
         const std::string cache = *folder + "/cache";
         data_manager = gobject_ptr<WebKitWebsiteDataManager>::adopt(
             webkit_website_data_manager_new("base-data-directory", folder->c_str(),
