@@ -9,8 +9,6 @@ namespace {
 
 using json_result = result<nlohmann::json>;
 
-constexpr std::size_t max_upload_id = 64;
-
 // A document text, given whole or as an upload assembled before; nothing for
 // an absent document (empty text is how storage says absent too); false for
 // anything else, or an upload that is not there.
@@ -97,15 +95,9 @@ result<documents::disk_task> create_command(backup_store& store,
 }
 
 json_result upload_command(backup_store& store, const nlohmann::json& args) {
-    const auto id = args.find("upload");
-    const auto text = args.find("text");
-    if (id == args.end() || !id->is_string() || id->get_ref<const std::string&>().empty() ||
-        id->get_ref<const std::string&>().size() > max_upload_id || text == args.end() ||
-        !text->is_string())
-        return make_error("backup_upload: upload and text expected");
-    if (!store.uploads().append(id->get_ref<const std::string&>(),
-                                text->get_ref<const std::string&>()))
-        return make_error("backup_upload: too much pending");
+    if (auto appended = append_piece(store.uploads(), args, "backup_upload", "too much pending");
+        !appended.ok())
+        return appended.error();
     return nlohmann::json(nullptr);
 }
 

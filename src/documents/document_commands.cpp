@@ -12,8 +12,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::size_t max_upload_id = 64;
-
 // A document name argument from the table; nothing for any other value.
 std::optional<std::string> name_argument(const json& args) {
     const auto name = args.find("name");
@@ -137,15 +135,10 @@ result<disk_task> move_in_command(document_folder& folder, backup::backup_store*
 }
 
 result<json> upload_command(document_folder& folder, const json& args) {
-    const auto id = args.find("upload");
-    const auto text = args.find("text");
-    if (id == args.end() || !id->is_string() || id->get_ref<const std::string&>().empty() ||
-        id->get_ref<const std::string&>().size() > max_upload_id || text == args.end() ||
-        !text->is_string())
-        return make_error("document_upload: upload and text expected");
-    if (!folder.uploads().append(id->get_ref<const std::string&>(),
-                                 text->get_ref<const std::string&>()))
-        return make_error("document_upload: the text is larger than 256 MiB");
+    if (auto appended = backup::append_piece(folder.uploads(), args, "document_upload",
+                                             "the text is larger than 256 MiB");
+        !appended.ok())
+        return appended.error();
     return json(nullptr);
 }
 

@@ -2,6 +2,7 @@
 #include "bridge/command_dispatch.hpp"
 #include "documents/disk_worker.hpp"
 #include "documents/document_folder.hpp"
+#include "test_files.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -17,6 +18,7 @@
 
 using namespace vesk::documents;
 using nlohmann::json;
+using vesk::test::slurp;
 namespace fs = std::filesystem;
 
 namespace {
@@ -26,12 +28,8 @@ constexpr std::int64_t start = 1797249600000; // 2026-12-14T12:00:00Z
 class document_store : public ::testing::Test {
   protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = fs::temp_directory_path() /
-               ("vesk-documents-test-" + std::to_string(::getpid()) + "-" + info->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
-        folder = root / "documents";
+        actions.documents = &documents;
+        actions.backups = &store;
     }
     void TearDown() override {
         std::error_code ec;
@@ -39,37 +37,24 @@ class document_store : public ::testing::Test {
         fs::remove_all(root);
     }
 
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        if (fs::exists(folder))
-            for (const auto& entry : fs::directory_iterator(folder))
-                names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> files() const { return vesk::test::file_names(folder); }
 
-    static std::string slurp(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
-
-    vesk::backup::backup_store backups() {
-        return vesk::backup::backup_store(
-            (root / "backups").string(),
-            {[] { return start; }, [](std::int64_t ms) { return ms / 86'400'000; }});
-    }
-
-    json call(const std::string& cmd, const json& args, vesk::bridge::native_actions& actions) {
+    // A bridge call that must succeed, through `actions`.
+    json call(const std::string& cmd, const json& args) {
         const auto answer =
             vesk::bridge::handle_message(json{{"cmd", cmd}, {"args", args}}.dump(), actions);
         EXPECT_TRUE(answer.ok()) << cmd << ": " << answer.error();
         return answer.ok() ? answer.value() : json();
     }
 
-    fs::path root;
-    fs::path folder;
+    fs::path root = vesk::test::fresh_test_folder("vesk-documents-test-");
+    fs::path folder = root / "documents";
+    document_folder documents{folder.string()};
+    vesk::backup::backup_store store{
+        (root / "backups").string(),
+        {[] { return start; }, [](std::int64_t ms) { return ms / 86'400'000; }}};
+    // Both folders, run at once (no worker).
+    vesk::bridge::native_actions actions;
 };
 
 // File calls whose every write fails with `code`.
@@ -94,7 +79,6 @@ file_calls failing_fsync(int code) {
 } // namespace
 
 TEST_F(document_store, a_write_replaces_the_file_whole_and_leaves_nothing_else) {
-    document_folder documents(folder.string());
     ASSERT_TRUE(documents.write("notes", std::string(100'000, 'o')).ok());
     const auto written = documents.write("notes", R"([{"id":"n1"}])");
     ASSERT_TRUE(written.ok());
@@ -155,7 +139,6 @@ TEST_F(document_store, refused_writes_name_their_reason_and_keep_the_old_file) {
 }
 
 TEST_F(document_store, documents_above_the_limit_are_refused_as_too_large) {
-    document_folder documents(folder.string());
     ASSERT_TRUE(documents.write("notes", "[]").ok());
     const std::string huge(document_folder::max_document_bytes + 1, ' ');
     const auto refused = documents.write("notes", huge);
@@ -165,23 +148,21 @@ TEST_F(document_store, documents_above_the_limit_are_refused_as_too_large) {
 }
 
 TEST_F(document_store, bridge_writes_answer_with_bytes_or_a_reason_and_check_names) {
-    document_folder documents(folder.string(), failing_write(ENOSPC));
-    vesk::bridge::native_actions actions;
-    actions.documents = &documents;
-    const auto refused = call("document_write", {{"name", "notes"}, {"text", "[1]"}}, actions);
+    document_folder full(folder.string(), failing_write(ENOSPC));
+    actions.documents = &full;
+    const auto refused = call("document_write", {{"name", "notes"}, {"text", "[1]"}});
     EXPECT_EQ(refused["ok"], false);
     EXPECT_EQ(refused["reason"], "no_space");
     EXPECT_TRUE(refused["message"].is_string());
 
-    document_folder working(folder.string());
-    actions.documents = &working;
-    EXPECT_EQ(call("document_write", {{"name", "notes"}, {"text", "[1]"}}, actions),
+    actions.documents = &documents;
+    EXPECT_EQ(call("document_write", {{"name", "notes"}, {"text", "[1]"}}),
               (json{{"ok", true}, {"bytes", 3}}));
 
     // Big texts come in pieces.
-    call("document_upload", {{"upload", "u1"}, {"text", "[1,"}}, actions);
-    call("document_upload", {{"upload", "u1"}, {"text", "2]"}}, actions);
-    EXPECT_EQ(call("document_write", {{"name", "plans"}, {"upload", "u1"}}, actions)["bytes"], 5);
+    call("document_upload", {{"upload", "u1"}, {"text", "[1,"}});
+    call("document_upload", {{"upload", "u1"}, {"text", "2]"}});
+    EXPECT_EQ(call("document_write", {{"name", "plans"}, {"upload", "u1"}})["bytes"], 5);
     EXPECT_EQ(slurp(folder / "plans.json"), "[1,2]");
 
     const json refused_args[] = {
@@ -200,7 +181,7 @@ TEST_F(document_store, bridge_writes_answer_with_bytes_or_a_reason_and_check_nam
     }
     EXPECT_EQ(files(), (std::vector<std::string>{"notes.json", "plans.json"}));
 
-    const auto loaded = call("documents_load", json::object(), actions);
+    const auto loaded = call("documents_load", json::object());
     EXPECT_EQ(loaded["movedIn"], false);
     EXPECT_EQ(loaded["documents"].size(), 6u);
     EXPECT_EQ(loaded["documents"]["notes"], "[1]");
@@ -275,7 +256,6 @@ TEST_F(document_store, tasks_without_a_key_all_run_in_order) {
 }
 
 TEST_F(document_store, a_document_is_kept_aside_before_it_is_overwritten) {
-    document_folder documents(folder.string());
     auto none = documents.keep_aside("notes", start);
     ASSERT_TRUE(none.ok());
     EXPECT_FALSE(none.value().has_value());
@@ -291,11 +271,6 @@ TEST_F(document_store, a_document_is_kept_aside_before_it_is_overwritten) {
 }
 
 TEST_F(document_store, moving_in_backs_up_first_never_overwrites_and_happens_once) {
-    document_folder documents(folder.string());
-    auto store = backups();
-    vesk::bridge::native_actions actions;
-    actions.documents = &documents;
-    actions.backups = &store;
     // A file written by this version already is newer than the old store.
     ASSERT_TRUE(documents.write("plans", "[\"from the file\"]").ok());
 
@@ -304,7 +279,7 @@ TEST_F(document_store, moving_in_backs_up_first_never_overwrites_and_happens_onc
                             {"plans", "[\"from the old store\"]"},
                             {"todoList", ""},
                             {"reminderLog", nullptr}};
-    const auto moved = call("documents_move_in", {{"documents", old_store}}, actions);
+    const auto moved = call("documents_move_in", {{"documents", old_store}});
     EXPECT_EQ(moved["movedIn"], true);
     ASSERT_TRUE(moved["backup"].is_string());
     const auto backup = json::parse(store.read(moved["backup"].get<std::string>()).value());
@@ -320,11 +295,11 @@ TEST_F(document_store, moving_in_backs_up_first_never_overwrites_and_happens_onc
 
     // Again: nothing changes.
     const auto again =
-        call("documents_move_in", {{"documents", {{"notes", "[]"}, {"todoList", "[1]"}}}}, actions);
+        call("documents_move_in", {{"documents", {{"notes", "[]"}, {"todoList", "[1]"}}}});
     EXPECT_EQ(again, (json{{"movedIn", true}, {"backup", nullptr}}));
     EXPECT_EQ(slurp(folder / "notes.json"), "[{\"id\":\"n1\"}]");
     EXPECT_FALSE(fs::exists(folder / "todoList.json"));
-    EXPECT_EQ(call("documents_load", json::object(), actions)["movedIn"], true);
+    EXPECT_EQ(call("documents_load", json::object())["movedIn"], true);
 
     for (const char* args :
          {R"({})", R"({"documents":{"secrets":"x"}})", R"({"documents":{"notes":5}})"}) {
@@ -337,37 +312,27 @@ TEST_F(document_store, moving_in_backs_up_first_never_overwrites_and_happens_onc
 }
 
 TEST_F(document_store, a_backup_of_the_own_files_skips_an_unchanged_set) {
-    document_folder documents(folder.string());
-    auto store = backups();
-    vesk::bridge::native_actions actions;
-    actions.documents = &documents;
-    actions.backups = &store;
     ASSERT_TRUE(documents.write("notes", "[{\"id\":\"n1\"}]").ok());
     ASSERT_TRUE(documents.write("todoList", "[1,2]").ok());
     ASSERT_TRUE(documents.write("reminderLog", "[\"not backed up\"]").ok());
 
-    const auto first = call("backup_create", json::object(), actions);
+    const auto first = call("backup_create", json::object());
     EXPECT_EQ(first["written"], true);
     EXPECT_EQ(first["backup"]["cards"], 2);
     const auto text = json::parse(store.read(first["backup"]["name"].get<std::string>()).value());
     EXPECT_FALSE(text.contains("reminderLog"));
 
-    const auto same = call("backup_create", json::object(), actions);
+    const auto same = call("backup_create", json::object());
     EXPECT_EQ(same["written"], false);
     EXPECT_EQ(same["backup"]["name"], first["backup"]["name"]);
 
     ASSERT_TRUE(documents.write("notes", "[]").ok());
-    EXPECT_EQ(call("backup_create", json::object(), actions)["written"], true);
+    EXPECT_EQ(call("backup_create", json::object())["written"], true);
 }
 
 TEST_F(document_store, storage_info_counts_documents_and_backups_apart) {
-    document_folder documents(folder.string());
-    auto store = backups();
-    vesk::bridge::native_actions actions;
-    actions.documents = &documents;
-    actions.backups = &store;
     ASSERT_TRUE(documents.write("notes", std::string(1000, ' ')).ok());
-    const auto figures = call("storage_info", json::object(), actions);
+    const auto figures = call("storage_info", json::object());
     EXPECT_EQ(figures["dataBytes"], 1000);
     EXPECT_EQ(figures["backupBytes"], 0);
     EXPECT_GT(figures["totalBytes"].get<std::uint64_t>(), 0u);
