@@ -1,6 +1,7 @@
 #include "backup_store.hpp"
 
 #include "backup_names.hpp"
+#include "documents/atomic_file.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -24,7 +25,6 @@ namespace {
 constexpr int backup_format = 1;
 // Temporary files of unfinished writes; a crash may leave one behind.
 constexpr std::string_view temp_prefix = ".backup-";
-constexpr std::string_view temp_suffix = ".tmp";
 // The header line is short; a longer first line is not one of ours.
 constexpr std::size_t header_limit = 512;
 
@@ -120,24 +120,6 @@ void read_header(const std::string& path, backup_info& info) {
     info.plans = count("plans");
 }
 
-error_info errno_error(const std::string& what) {
-    const int code = errno;
-    return make_error(what + ": " + std::strerror(code), code);
-}
-
-bool write_all(int fd, std::string_view content) {
-    while (!content.empty()) {
-        const ssize_t n = ::write(fd, content.data(), content.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        content.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 } // namespace
 
 clock system_clock() {
@@ -197,40 +179,7 @@ std::string compose_backup(const snapshot& documents) {
 }
 
 noresult write_file_atomically(const std::string& path, std::string_view content) {
-    const fs::path target(path);
-    const fs::path folder = target.parent_path();
-    std::string temp =
-        (folder / (std::string(temp_prefix) + "XXXXXX" + std::string(temp_suffix))).string();
-    const int fd = ::mkstemps(temp.data(), static_cast<int>(temp_suffix.size()));
-    if (fd < 0)
-        return errno_error("cannot create a file in " + folder.string());
-    const bool written = write_all(fd, content) && ::fsync(fd) == 0;
-    const error_info write_error = written ? error_info{} : errno_error("cannot write " + temp);
-    if (::close(fd) != 0 && written) {
-        const auto close_error = errno_error("cannot write " + temp);
-        ::unlink(temp.c_str());
-        return close_error;
-    }
-    if (!written) {
-        ::unlink(temp.c_str());
-        return write_error;
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const auto rename_error = errno_error("cannot rename to " + path);
-        ::unlink(temp.c_str());
-        return rename_error;
-    }
-    // The rename itself must reach the disk too.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        return errno_error("cannot open " + folder.string());
-    const bool synced = ::fsync(dir) == 0;
-    const error_info sync_error =
-        synced ? error_info{} : errno_error("cannot flush " + folder.string());
-    ::close(dir);
-    if (!synced)
-        return sync_error;
-    return {};
+    return documents::replace_file(path, content, temp_prefix);
 }
 
 backup_store::backup_store(std::string folder, clock time, keep_policy policy)
@@ -267,8 +216,30 @@ result<std::string> backup_store::read(std::string_view name) const {
     return read_whole(path_of(name));
 }
 
+std::uint64_t snapshot_hash(const snapshot& documents) {
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const auto* text :
+         {&documents.system_settings, &documents.todo_list, &documents.notes, &documents.plans}) {
+        // Absent and empty differ; the length keeps texts from running together.
+        const std::uint64_t part =
+            *text ? std::hash<std::string_view>{}(**text) ^ ((*text)->size() << 1) : 1u;
+        hash = (hash ^ part) * 0x100000001b3u;
+    }
+    return hash;
+}
+
 result<created_backup> backup_store::create(const snapshot& documents) {
     created_backup result;
+    // The snapshot the newest backup was made of, seen again: checking that
+    // costs a hash, not a parse of every text.
+    const std::uint64_t hash = snapshot_hash(documents);
+    if (m_last && m_last->hash == hash) {
+        const auto listed = list();
+        if (!listed.empty() && listed.front().name == m_last->backup.name) {
+            result.backup = listed.front();
+            return result;
+        }
+    }
     const std::string content = compose_backup(documents);
 
     std::error_code ec;
@@ -276,19 +247,14 @@ result<created_backup> backup_store::create(const snapshot& documents) {
     if (ec)
         return make_error("cannot create " + m_folder + ": " + ec.message(), ec.value());
     // Left behind by a write that a crash cut short.
-    for (fs::directory_iterator it(m_folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.starts_with(temp_prefix) && name.ends_with(temp_suffix)) {
-            std::error_code remove_ec;
-            fs::remove(it->path(), remove_ec);
-        }
-    }
+    documents::remove_stale_temporaries(m_folder, temp_prefix);
 
     const auto existing = list();
     if (!existing.empty()) {
         const auto newest = read_whole(path_of(existing.front().name));
         if (newest.ok() && newest.value() == content) {
             result.backup = existing.front();
+            m_last = known_backup{hash, result.backup};
             return result;
         }
     }
@@ -308,6 +274,7 @@ result<created_backup> backup_store::create(const snapshot& documents) {
     result.backup.size = content.size();
     read_header(path_of(name), result.backup);
     result.removed = prune();
+    m_last = known_backup{hash, result.backup};
     return result;
 }
 

@@ -69,11 +69,21 @@ class backup_store {
     std::string path_of(std::string_view name) const;
     std::vector<std::string> prune();
 
+    struct known_backup {
+        std::uint64_t hash;
+        backup_info backup;
+    };
+    // The newest backup this run made or matched, and its snapshot's hash.
+    std::optional<known_backup> m_last;
+
     std::string m_folder;
     clock m_clock;
     keep_policy m_policy;
     snapshot_uploads m_uploads;
 };
+
+// A cheap fingerprint of the texts, to tell an unchanged snapshot.
+std::uint64_t snapshot_hash(const snapshot& documents);
 
 // The text of a backup file for these documents.
 std::string compose_backup(const snapshot& documents);

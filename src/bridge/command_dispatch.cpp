@@ -1,6 +1,9 @@
 #include "command_dispatch.hpp"
 
 #include "backup/backup_commands.hpp"
+#include "documents/document_commands.hpp"
+
+#include <chrono>
 
 #include <utility>
 
@@ -105,35 +108,97 @@ command_answer quit_app(const command_call& call, const native_actions& actions)
     return command_answer::result(nullptr);
 }
 
-// A command of the backup folder; fails without one rather than guessing.
-template <typename Command>
-command_answer with_backups(const command_call& call, const native_actions& actions,
-                            Command command) {
-    if (!actions.backups)
-        return command_answer::failure(call.command + ": no backup folder");
-    return command_answer::from(command(*actions.backups));
+// Disk work goes to the worker; the call is answered when it is done.
+command_answer off_main(const command_call&, const native_actions& actions,
+                        result<documents::disk_task> task) {
+    if (!task.ok())
+        return command_answer::failure(task.error().message);
+    if (!actions.run_on_worker || !actions.answer_later)
+        return command_answer::from(task.value().run());
+    actions.run_on_worker(std::move(task).value(),
+                          [answer = actions.answer_later](const documents::task_result& done) {
+                              answer(command_answer::from(done));
+                          });
+    return command_answer::later();
+}
+
+command_answer no_backups(const command_call& call) {
+    return command_answer::failure(call.command + ": no backup folder");
+}
+
+command_answer no_documents(const command_call& call) {
+    return command_answer::failure(call.command + ": no documents folder");
 }
 
 command_answer backup_create(const command_call& call, const native_actions& actions) {
-    return with_backups(call, actions, [&](backup::backup_store& s) {
-        return backup::create_command(s, call.args);
-    });
+    if (!actions.backups)
+        return no_backups(call);
+    return off_main(call, actions,
+                    backup::create_command(*actions.backups, actions.documents, call.args));
 }
 
 command_answer backup_upload(const command_call& call, const native_actions& actions) {
-    return with_backups(call, actions, [&](backup::backup_store& s) {
-        return backup::upload_command(s, call.args);
-    });
+    if (!actions.backups)
+        return no_backups(call);
+    return command_answer::from(backup::upload_command(*actions.backups, call.args));
 }
 
 command_answer backup_list(const command_call& call, const native_actions& actions) {
-    return with_backups(call, actions,
-                        [](backup::backup_store& s) { return backup::list_command(s); });
+    if (!actions.backups)
+        return no_backups(call);
+    return off_main(call, actions, backup::list_command(*actions.backups));
 }
 
 command_answer backup_read(const command_call& call, const native_actions& actions) {
-    return with_backups(
-        call, actions, [&](backup::backup_store& s) { return backup::read_command(s, call.args); });
+    if (!actions.backups)
+        return no_backups(call);
+    return off_main(call, actions, backup::read_command(*actions.backups, call.args));
+}
+
+command_answer documents_load(const command_call& call, const native_actions& actions) {
+    if (!actions.documents)
+        return no_documents(call);
+    return off_main(call, actions, documents::load_command(*actions.documents));
+}
+
+command_answer documents_move_in(const command_call& call, const native_actions& actions) {
+    if (!actions.documents)
+        return no_documents(call);
+    return off_main(call, actions,
+                    documents::move_in_command(*actions.documents, actions.backups, call.args));
+}
+
+command_answer document_upload(const command_call& call, const native_actions& actions) {
+    if (!actions.documents)
+        return no_documents(call);
+    return command_answer::from(documents::upload_command(*actions.documents, call.args));
+}
+
+command_answer document_write(const command_call& call, const native_actions& actions) {
+    if (!actions.documents)
+        return no_documents(call);
+    return off_main(call, actions, documents::write_command(*actions.documents, call.args));
+}
+
+std::int64_t system_now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+command_answer document_keep_aside(const command_call& call, const native_actions& actions) {
+    if (!actions.documents)
+        return no_documents(call);
+    return off_main(call, actions,
+                    documents::keep_aside_command(*actions.documents, call.args,
+                                                  actions.now_ms ? actions.now_ms : system_now_ms));
+}
+
+command_answer storage_info(const command_call& call, const native_actions& actions) {
+    if (!actions.documents)
+        return no_documents(call);
+    return off_main(call, actions,
+                    documents::storage_info_command(*actions.documents, actions.backups));
 }
 
 command_answer backup_open_folder(const command_call&, const native_actions& actions) {
@@ -157,6 +222,12 @@ constexpr std::pair<std::string_view, handler> commands[] = {
     {"backup_list", backup_list},
     {"backup_read", backup_read},
     {"backup_open_folder", backup_open_folder},
+    {"documents_load", documents_load},
+    {"documents_move_in", documents_move_in},
+    {"document_upload", document_upload},
+    {"document_write", document_write},
+    {"document_keep_aside", document_keep_aside},
+    {"storage_info", storage_info},
 };
 
 } // namespace

@@ -6,14 +6,20 @@
 #include "../result.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "../documents/disk_worker.hpp"
+
 namespace vesk::backup {
 class backup_store;
+}
+namespace vesk::documents {
+class document_folder;
 }
 
 namespace vesk::bridge {
@@ -78,6 +84,14 @@ struct native_actions {
     backup::backup_store* backups = nullptr;
     // Shows the backup folder in the user's file manager; false on failure.
     std::function<bool()> open_backup_folder = nullptr;
+    // The documents folder; the document commands fail without one.
+    documents::document_folder* documents = nullptr;
+    // Runs disk work off the main loop and hands its result to `done` on the
+    // main loop. Unset (unit tests), the work runs at once.
+    std::function<void(documents::disk_task, documents::disk_worker::done_fn done)> run_on_worker =
+        nullptr;
+    // Milliseconds since 1970 (names of kept-aside copies).
+    std::function<std::int64_t()> now_ms = nullptr;
 };
 
 // Runs a command; an unknown name fails.

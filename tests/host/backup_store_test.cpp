@@ -1,6 +1,7 @@
 #include "backup/backup_names.hpp"
 #include "backup/backup_store.hpp"
 #include "bridge/command_dispatch.hpp"
+#include "test_files.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -10,6 +11,7 @@
 #include <sstream>
 
 using namespace vesk::backup;
+using vesk::test::slurp;
 namespace fs = std::filesystem;
 
 namespace {
@@ -22,11 +24,7 @@ constexpr std::int64_t start = 1797249600000; // 2026-12-14T12:00:00Z
 class backup_folder : public ::testing::Test {
   protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = fs::temp_directory_path() /
-               ("vesk-backup-test-" + std::to_string(::getpid()) + "-" + info->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
+        root = vesk::test::fresh_test_folder("vesk-backup-test-");
         folder = root / "backups";
     }
     void TearDown() override { fs::remove_all(root); }
@@ -37,21 +35,7 @@ class backup_folder : public ::testing::Test {
                             policy);
     }
 
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        if (fs::exists(folder))
-            for (const auto& entry : fs::directory_iterator(folder))
-                names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    static std::string slurp(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
+    std::vector<std::string> files() const { return vesk::test::file_names(folder); }
 
     fs::path root;
     fs::path folder;

@@ -8,6 +8,8 @@
 #include "../../backup/backup_store.hpp"
 #include "../../bridge/command_dispatch.hpp"
 #include "../../crash_recovery.hpp"
+#include "../../documents/disk_worker.hpp"
+#include "../../documents/document_folder.hpp"
 #include "../../reminder_notification.hpp"
 #include "../../result.hpp"
 #include "../shell.hpp"
@@ -97,6 +99,9 @@ class app {
     gtk::gobject_ptr<GtkWindow> m_window;
     std::unique_ptr<downloads> m_downloads;
     std::unique_ptr<backup::backup_store> m_backups;
+    std::unique_ptr<documents::document_folder> m_documents;
+    // Declared after what its tasks use, so it finishes them first.
+    std::unique_ptr<documents::disk_worker> m_worker;
     std::vector<guint> m_signal_sources;
     guint m_close_timeout = 0;
     crash_limit m_crashes;

@@ -93,6 +93,7 @@ void app::create_context() {
                                      g_strerror(errno));
         m_backups =
             std::make_unique<backup::backup_store>(*folder + "/backups", backup::system_clock());
+        m_documents = std::make_unique<documents::document_folder>(*folder + "/documents");
         const std::string cache = *folder + "/cache";
         data_manager = gobject_ptr<WebKitWebsiteDataManager>::adopt(
             webkit_website_data_manager_new("base-data-directory", folder->c_str(),
@@ -112,6 +113,7 @@ void app::create_context() {
     // engine's resource and page caches would only hold copies.
     webkit_web_context_set_cache_model(m_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
+    m_worker = std::make_unique<documents::disk_worker>();
     register_app_scheme(m_context.get());
     m_downloads = std::make_unique<downloads>(m_context.get(), m_window);
 }

@@ -27,6 +27,20 @@ noresult set_autostart(bool enabled) {
     return write_autostart_file(*path, autostart_entry(executable.string()));
 }
 
+// Runs `work` on the main loop (from any thread).
+void run_on_main(std::function<void()> work) {
+    using closure = std::function<void()>;
+    auto owned = std::make_unique<closure>(std::move(work));
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) {
+            guarded("disk work answer", [&] { (*static_cast<closure*>(data))(); });
+            return G_SOURCE_REMOVE;
+        },
+        owned.release(),
+        [](gpointer data) { std::unique_ptr<closure>(static_cast<closure*>(data)); });
+}
+
 bool autostart_enabled() {
     const char* config = g_get_user_config_dir();
     const auto path = autostart_file_path(config ? config : "");
@@ -69,10 +83,20 @@ bridge::native_actions app::native_actions() {
         m_notifier->notify(notice, std::move(done));
     };
     actions.set_background_mode = [this](bool enabled) { m_background_mode = enabled; };
-    actions.set_autostart = [this](bool enabled) { return set_autostart(enabled); };
+    actions.set_autostart = [](bool enabled) { return set_autostart(enabled); };
     actions.get_autostart = [] { return autostart_enabled(); };
     actions.quit_app = [this] { quit_soon(); };
     actions.backups = m_backups.get();
+    actions.documents = m_documents.get();
+    if (m_worker) {
+        actions.run_on_worker = [this](documents::disk_task task,
+                                       documents::disk_worker::done_fn done) {
+            m_worker->post(std::move(task),
+                           [done = std::move(done)](const documents::task_result& outcome) {
+                               run_on_main([done, outcome] { done(outcome); });
+                           });
+        };
+    }
     actions.open_backup_folder = [this] { return open_backup_folder(); };
     return actions;
 }
