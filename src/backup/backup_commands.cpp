@@ -1,11 +1,13 @@
 #include "backup_commands.hpp"
 
+#include "documents/document_commands.hpp"
+
+#include <memory>
+
 namespace vesk::backup {
 namespace {
 
-using bridge::command_answer;
-
-constexpr std::size_t max_upload_id = 64;
+using json_result = result<nlohmann::json>;
 
 // A document text, given whole or as an upload assembled before; nothing for
 // an absent document (empty text is how storage says absent too); false for
@@ -44,59 +46,81 @@ nlohmann::json to_json(const backup_info& info) {
             {"plans", optional_count(info.plans)}};
 }
 
-command_answer create_command(backup_store& store, const nlohmann::json& args) {
+namespace {
+
+json_result create_from(backup_store& store, const snapshot& snap) {
+    const auto created = store.create(snap);
+    if (!created.ok())
+        return make_error("backup_create: " + created.error().message, created.error().code);
+    return nlohmann::json{{"written", created.value().written},
+                          {"backup", to_json(created.value().backup)},
+                          {"removed", created.value().removed}};
+}
+
+} // namespace
+
+result<documents::disk_task> create_command(backup_store& store,
+                                            const documents::document_folder* own,
+                                            const nlohmann::json& args) {
     const auto documents = args.find("documents");
-    if (documents == args.end() || !documents->is_object())
-        return command_answer::failure("backup_create: documents missing");
-    snapshot snap;
+    if (documents == args.end()) {
+        if (!own)
+            return make_error("backup_create: documents missing");
+        return documents::disk_task{
+            "", [&store, own]() -> json_result {
+                auto snap = documents::read_snapshot(*own);
+                if (!snap.ok())
+                    return make_error("backup_create: " + snap.error().message, snap.error().code);
+                if (!snap.value().system_settings && !snap.value().todo_list &&
+                    !snap.value().notes && !snap.value().plans)
+                    return make_error("backup_create: nothing to back up");
+                return create_from(store, snap.value());
+            }};
+    }
+    if (!documents->is_object())
+        return make_error("backup_create: documents missing");
+    auto snap = std::make_shared<snapshot>();
     auto& uploads = store.uploads();
-    const bool taken = take_text(*documents, "systemSettings", uploads, snap.system_settings) &&
-                       take_text(*documents, "todoList", uploads, snap.todo_list) &&
-                       take_text(*documents, "notes", uploads, snap.notes) &&
-                       take_text(*documents, "plans", uploads, snap.plans);
+    const bool taken = take_text(*documents, "systemSettings", uploads, snap->system_settings) &&
+                       take_text(*documents, "todoList", uploads, snap->todo_list) &&
+                       take_text(*documents, "notes", uploads, snap->notes) &&
+                       take_text(*documents, "plans", uploads, snap->plans);
     // Whatever this backup left pending belongs to no backup any more.
     uploads.clear();
     if (!taken)
-        return command_answer::failure("backup_create: a document is not a text");
-    if (!snap.system_settings && !snap.todo_list && !snap.notes && !snap.plans)
-        return command_answer::failure("backup_create: nothing to back up");
-
-    const auto result = store.create(snap);
-    if (!result.error.empty())
-        return command_answer::failure("backup_create: " + result.error);
-    return command_answer::result({{"written", result.written},
-                                   {"backup", to_json(result.backup)},
-                                   {"removed", result.removed}});
+        return make_error("backup_create: a document is not a text");
+    if (!snap->system_settings && !snap->todo_list && !snap->notes && !snap->plans)
+        return make_error("backup_create: nothing to back up");
+    return documents::disk_task{"", [&store, snap] { return create_from(store, *snap); }};
 }
 
-command_answer upload_command(backup_store& store, const nlohmann::json& args) {
-    const auto id = args.find("upload");
-    const auto text = args.find("text");
-    if (id == args.end() || !id->is_string() || id->get_ref<const std::string&>().empty() ||
-        id->get_ref<const std::string&>().size() > max_upload_id || text == args.end() ||
-        !text->is_string())
-        return command_answer::failure("backup_upload: upload and text expected");
-    if (!store.uploads().append(id->get_ref<const std::string&>(),
-                                text->get_ref<const std::string&>()))
-        return command_answer::failure("backup_upload: too much pending");
-    return command_answer::result(nullptr);
+json_result upload_command(backup_store& store, const nlohmann::json& args) {
+    if (auto appended = append_piece(store.uploads(), args, "backup_upload", "too much pending");
+        !appended.ok())
+        return appended.error();
+    return nlohmann::json(nullptr);
 }
 
-command_answer list_command(const backup_store& store) {
-    auto backups = nlohmann::json::array();
-    for (const auto& info : store.list())
-        backups.push_back(to_json(info));
-    return command_answer::result(std::move(backups));
+result<documents::disk_task> list_command(const backup_store& store) {
+    return documents::disk_task{"", [&store]() -> json_result {
+                                    auto backups = nlohmann::json::array();
+                                    for (const auto& info : store.list())
+                                        backups.push_back(to_json(info));
+                                    return backups;
+                                }};
 }
 
-command_answer read_command(const backup_store& store, const nlohmann::json& args) {
+result<documents::disk_task> read_command(const backup_store& store, const nlohmann::json& args) {
     const auto name = args.find("name");
     if (name == args.end() || !name->is_string())
-        return command_answer::failure("backup_read: name missing");
-    auto result = store.read(name->get<std::string>());
-    if (!result.error.empty())
-        return command_answer::failure("backup_read: " + result.error);
-    return command_answer::result({{"name", *name}, {"text", std::move(result.text)}});
+        return make_error("backup_read: name missing");
+    return documents::disk_task{
+        "", [&store, name = name->get<std::string>()]() -> json_result {
+            auto text = store.read(name);
+            if (!text.ok())
+                return make_error("backup_read: " + text.error().message, text.error().code);
+            return nlohmann::json{{"name", name}, {"text", std::move(text).value()}};
+        }};
 }
 
 } // namespace vesk::backup

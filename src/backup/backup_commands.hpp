@@ -1,24 +1,35 @@
 #pragma once
 // The bridge commands of the backup folder: arguments from the page in,
 // answers out. The page sends the stored texts; the host owns the files.
+// Failures carry the text the page's promise rejects with.
 
 #include "backup_store.hpp"
-#include "bridge/command_dispatch.hpp"
+#include "documents/disk_worker.hpp"
+#include "result.hpp"
 
 #include <nlohmann/json.hpp>
 
-namespace vesk::backup {
+namespace vesk {
+namespace documents {
+class document_folder;
+}
+
+namespace backup {
 
 // backup_create {documents: {systemSettings, todoList, notes, plans:
-//                 text | {upload: id} | null}} → {written, backup, removed}
-bridge::command_answer create_command(backup_store& store, const nlohmann::json& args);
+//                 text | {upload: id} | null}} → {written, backup, removed};
+// without `documents`, the host's own document files (`own`) are backed up.
+result<documents::disk_task> create_command(backup_store& store,
+                                            const documents::document_folder* own,
+                                            const nlohmann::json& args);
 // backup_upload {upload: id, text} → null: appends a piece of a document text
-bridge::command_answer upload_command(backup_store& store, const nlohmann::json& args);
+result<nlohmann::json> upload_command(backup_store& store, const nlohmann::json& args);
 // backup_list {} → [backup, …], newest first
-bridge::command_answer list_command(const backup_store& store);
+result<documents::disk_task> list_command(const backup_store& store);
 // backup_read {name} → {name, text}
-bridge::command_answer read_command(const backup_store& store, const nlohmann::json& args);
+result<documents::disk_task> read_command(const backup_store& store, const nlohmann::json& args);
 
 nlohmann::json to_json(const backup_info& info);
 
-} // namespace vesk::backup
+} // namespace backup
+} // namespace vesk

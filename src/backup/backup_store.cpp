@@ -1,6 +1,7 @@
 #include "backup_store.hpp"
 
 #include "backup_names.hpp"
+#include "documents/atomic_file.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -24,7 +25,6 @@ namespace {
 constexpr int backup_format = 1;
 // Temporary files of unfinished writes; a crash may leave one behind.
 constexpr std::string_view temp_prefix = ".backup-";
-constexpr std::string_view temp_suffix = ".tmp";
 // The header line is short; a longer first line is not one of ours.
 constexpr std::size_t header_limit = 512;
 
@@ -82,18 +82,14 @@ struct section {
     const char* count_name;
 };
 
-std::string read_whole(const std::string& path, std::string& error) {
+result<std::string> read_whole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path;
-        return {};
-    }
+    if (!in)
+        return make_error("cannot open " + path, errno);
     std::ostringstream out;
     out << in.rdbuf();
-    if (in.bad()) {
-        error = "cannot read " + path;
-        return {};
-    }
+    if (in.bad())
+        return make_error("cannot read " + path, errno);
     return std::move(out).str();
 }
 
@@ -122,23 +118,6 @@ void read_header(const std::string& path, backup_info& info) {
     info.cards = count("cards");
     info.notes = count("notes");
     info.plans = count("plans");
-}
-
-std::string errno_text(const std::string& what) {
-    return what + ": " + std::strerror(errno);
-}
-
-bool write_all(int fd, std::string_view content) {
-    while (!content.empty()) {
-        const ssize_t n = ::write(fd, content.data(), content.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        content.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 } // namespace
@@ -199,37 +178,8 @@ std::string compose_backup(const snapshot& documents) {
     return "{\"backup\":" + header.dump() + body + "\n}\n";
 }
 
-std::string write_file_atomically(const std::string& path, std::string_view content) {
-    const fs::path target(path);
-    const fs::path folder = target.parent_path();
-    std::string temp =
-        (folder / (std::string(temp_prefix) + "XXXXXX" + std::string(temp_suffix))).string();
-    const int fd = ::mkstemps(temp.data(), static_cast<int>(temp_suffix.size()));
-    if (fd < 0)
-        return errno_text("cannot create a file in " + folder.string());
-    const bool written = write_all(fd, content) && ::fsync(fd) == 0;
-    const std::string write_error = written ? "" : errno_text("cannot write " + temp);
-    if (::close(fd) != 0 && written) {
-        ::unlink(temp.c_str());
-        return errno_text("cannot write " + temp);
-    }
-    if (!written) {
-        ::unlink(temp.c_str());
-        return write_error;
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const std::string rename_error = errno_text("cannot rename to " + path);
-        ::unlink(temp.c_str());
-        return rename_error;
-    }
-    // The rename itself must reach the disk too.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        return errno_text("cannot open " + folder.string());
-    const bool synced = ::fsync(dir) == 0;
-    const std::string sync_error = synced ? "" : errno_text("cannot flush " + folder.string());
-    ::close(dir);
-    return sync_error;
+noresult write_file_atomically(const std::string& path, std::string_view content) {
+    return documents::replace_file(path, content, temp_prefix);
 }
 
 backup_store::backup_store(std::string folder, clock time, keep_policy policy)
@@ -260,39 +210,51 @@ std::vector<backup_info> backup_store::list() const {
     return backups;
 }
 
-read_result backup_store::read(std::string_view name) const {
+result<std::string> backup_store::read(std::string_view name) const {
     if (!parse_backup_file_name(name))
-        return {"not a backup name: " + std::string(name), {}};
-    read_result result;
-    result.text = read_whole(path_of(name), result.error);
-    return result;
+        return make_error("not a backup name: " + std::string(name));
+    return read_whole(path_of(name));
 }
 
-create_result backup_store::create(const snapshot& documents) {
-    create_result result;
+std::uint64_t snapshot_hash(const snapshot& documents) {
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const auto* text :
+         {&documents.system_settings, &documents.todo_list, &documents.notes, &documents.plans}) {
+        // Absent and empty differ; the length keeps texts from running together.
+        const std::uint64_t part =
+            *text ? std::hash<std::string_view>{}(**text) ^ ((*text)->size() << 1) : 1u;
+        hash = (hash ^ part) * 0x100000001b3u;
+    }
+    return hash;
+}
+
+result<created_backup> backup_store::create(const snapshot& documents) {
+    created_backup result;
+    // The snapshot the newest backup was made of, seen again: checking that
+    // costs a hash, not a parse of every text.
+    const std::uint64_t hash = snapshot_hash(documents);
+    if (m_last && m_last->hash == hash) {
+        const auto listed = list();
+        if (!listed.empty() && listed.front().name == m_last->backup.name) {
+            result.backup = listed.front();
+            return result;
+        }
+    }
     const std::string content = compose_backup(documents);
 
     std::error_code ec;
     fs::create_directories(m_folder, ec);
-    if (ec) {
-        result.error = "cannot create " + m_folder + ": " + ec.message();
-        return result;
-    }
+    if (ec)
+        return make_error("cannot create " + m_folder + ": " + ec.message(), ec.value());
     // Left behind by a write that a crash cut short.
-    for (fs::directory_iterator it(m_folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.starts_with(temp_prefix) && name.ends_with(temp_suffix)) {
-            std::error_code remove_ec;
-            fs::remove(it->path(), remove_ec);
-        }
-    }
+    documents::remove_stale_temporaries(m_folder, temp_prefix);
 
     const auto existing = list();
     if (!existing.empty()) {
-        std::string read_error;
-        const std::string newest = read_whole(path_of(existing.front().name), read_error);
-        if (read_error.empty() && newest == content) {
+        const auto newest = read_whole(path_of(existing.front().name));
+        if (newest.ok() && newest.value() == content) {
             result.backup = existing.front();
+            m_last = known_backup{hash, result.backup};
             return result;
         }
     }
@@ -304,16 +266,15 @@ create_result backup_store::create(const snapshot& documents) {
         ++time;
         name = backup_file_name(time);
     }
-    if (const auto error = write_file_atomically(path_of(name), content); !error.empty()) {
-        result.error = error;
-        return result;
-    }
+    if (auto written = write_file_atomically(path_of(name), content); !written.ok())
+        return written.error();
     result.written = true;
     result.backup.name = name;
     result.backup.time_ms = *parse_backup_file_name(name);
     result.backup.size = content.size();
     read_header(path_of(name), result.backup);
     result.removed = prune();
+    m_last = known_backup{hash, result.backup};
     return result;
 }
 

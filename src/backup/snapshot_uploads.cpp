@@ -35,6 +35,21 @@ std::optional<std::string> snapshot_uploads::take(std::string_view id) {
     return text;
 }
 
+noresult append_piece(snapshot_uploads& uploads, const nlohmann::json& args,
+                      const std::string& command, const std::string& too_much) {
+    // Ids are the page's own short names; a long one is a runaway page.
+    constexpr std::size_t max_upload_id = 64;
+    const auto id = args.find("upload");
+    const auto text = args.find("text");
+    if (id == args.end() || !id->is_string() || id->get_ref<const std::string&>().empty() ||
+        id->get_ref<const std::string&>().size() > max_upload_id || text == args.end() ||
+        !text->is_string())
+        return make_error(command + ": upload and text expected");
+    if (!uploads.append(id->get_ref<const std::string&>(), text->get_ref<const std::string&>()))
+        return make_error(command + ": " + too_much);
+    return {};
+}
+
 void snapshot_uploads::clear() {
     m_texts.clear();
     m_failed.clear();

@@ -3,8 +3,11 @@
 // stall the page while it is serialised, so the page sends pieces between
 // other work and names the assembled text in backup_create.
 
+#include "result.hpp"
+
 #include <cstddef>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,6 +26,8 @@ class snapshot_uploads {
     bool append(std::string_view id, std::string_view piece);
     // The assembled text, removed from the pending ones; nothing for an unknown id.
     std::optional<std::string> take(std::string_view id);
+    // Whether pieces of upload `id` passed the limit (the upload is then lost).
+    bool failed(std::string_view id) const { return m_failed.contains(id); }
     // Drops everything pending (a page that went away mid-upload).
     void clear();
 
@@ -33,5 +38,11 @@ class snapshot_uploads {
     std::set<std::string, std::less<>> m_failed;
     std::size_t m_total = 0;
 };
+
+// A piece as a command brings it, {upload: id, text}, appended to `uploads`;
+// the errors start with `command`. `too_much` says why a piece passing the
+// limit is refused.
+noresult append_piece(snapshot_uploads& uploads, const nlohmann::json& args,
+                      const std::string& command, const std::string& too_much);
 
 } // namespace vesk::backup

@@ -1,0 +1,19 @@
+#pragma once
+// The documents the page may store through the host, one line each. Any
+// other name is refused, so a name can never reach a path of its own.
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace vesk::documents {
+
+inline constexpr std::array<std::string_view, 6> document_names = {
+    "systemSettings", "notes", "todoList", "plans", "reminderLog", "reminderSnoozes",
+};
+
+inline bool is_document_name(std::string_view name) {
+    return std::find(document_names.begin(), document_names.end(), name) != document_names.end();
+}
+
+} // namespace vesk::documents
