@@ -1,10 +1,11 @@
-// Start-up, in this order: stylesheet, store loaded, router, app mounted.
-// The store is loaded before anything is drawn, so the first frame already
-// shows the stored site name and navbar colour.
+// Start-up, in this order: stylesheet, documents loaded into the store,
+// router, app mounted. Everything is in memory before anything is drawn, so
+// the first frame already shows the stored site name and navbar colour.
 
 import './style.css'
 import { createApp } from 'vue'
 import { loadAppStore } from '../store/AppStore'
+import { openStore } from '../store/openStore'
 import { startAutoBackup } from '../backups/backups'
 import { watchStorageUse } from '../backups/storageUse'
 import App from './App.vue'
@@ -12,25 +13,34 @@ import { createAppRouter } from './router'
 import { ALARM_SOUND_SRC, AudioManager, TodoReminderChecker } from '../todo/reminders'
 import { syncBackgroundMode } from '../settings/desktopIntegration'
 
-loadAppStore()
+function start(): void {
+  loadAppStore()
 
-// The host learns whether closing the window keeps the program running.
-syncBackgroundMode()
+  // The host learns whether closing the window keeps the program running.
+  syncBackgroundMode()
 
-// The sound player, then the reminder checker, whose creation preloads the
-// alarm sound.
-AudioManager.getInstance()
-TodoReminderChecker.getInstance()
+  // The sound player, then the reminder checker, whose creation preloads the
+  // alarm sound.
+  AudioManager.getInstance()
+  TodoReminderChecker.getInstance()
 
-const router = createAppRouter()
+  const router = createAppRouter()
 
-// Already cached by the checker, so nothing loads twice.
-AudioManager.getInstance().preloadAudio(ALARM_SOUND_SRC)
+  // Already cached by the checker, so nothing loads twice.
+  AudioManager.getInstance().preloadAudio(ALARM_SOUND_SRC)
 
-createApp(App).use(router).mount('#app')
+  createApp(App).use(router).mount('#app')
 
-startAutoBackup()
-watchStorageUse()
+  startAutoBackup()
+  watchStorageUse()
 
-// No effect: the checker made its timer when App was mounted.
-TodoReminderChecker.getInstance().startChecking()
+  // No effect: the checker made its timer when App was mounted.
+  TodoReminderChecker.getInstance().startChecking()
+}
+
+openStore().then(start, (error: unknown) => {
+  // Nothing is shown that a save could write over: the stored data stays as it is.
+  console.error('Failed to load the stored data:', error)
+  const app = document.getElementById('app')
+  if (app) app.textContent = '无法读取已保存的数据，请重新启动程序。'
+})

@@ -2,7 +2,9 @@
 // page sends the stored texts and gets back what the folder holds.
 
 import { invoke } from '../shared/bridge'
-import type { StorageKey } from '../store/storage'
+import type { BackedUpKey } from '../store/registry'
+
+export type { BackedUpKey }
 
 export interface BackupInfo {
   /** The file name in the backup folder, as the host named it. */
@@ -22,9 +24,6 @@ export interface CreatedBackup {
   written: boolean
   backup: BackupInfo
 }
-
-/** The user's four documents; the reminder log and snoozes are the app's own and stay out. */
-export type BackedUpKey = Extract<StorageKey, 'systemSettings' | 'todoList' | 'notes' | 'plans'>
 
 /** The stored texts of the four documents; null for an absent one. */
 export type BackupDocuments = Record<BackedUpKey, string | null>
@@ -101,11 +100,20 @@ export async function createBackup(
   }
   const create = invoke('backup_create', { documents: sent })
   await Promise.all(pieces)
-  const answer = (await create) as Record<string, unknown> | null
-  if (!answer || typeof answer.written !== 'boolean' || !isBackupInfo(answer.backup)) {
+  return readCreated(await create)
+}
+
+/** Asks the host to back up the document files it holds: nothing to send. */
+export async function createHostBackup(): Promise<CreatedBackup> {
+  return readCreated(await invoke('backup_create', {}))
+}
+
+function readCreated(answer: unknown): CreatedBackup {
+  const record = answer as Record<string, unknown> | null
+  if (!record || typeof record.written !== 'boolean' || !isBackupInfo(record.backup)) {
     throw unexpected('backup_create')
   }
-  return { written: answer.written, backup: answer.backup }
+  return { written: record.written, backup: record.backup }
 }
 
 /** Every backup in the folder, newest first. */

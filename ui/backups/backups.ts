@@ -1,15 +1,11 @@
 // The app's one automatic backup service, on the real storage and bridge.
 
-import { onStoredWrite, readStoredText } from '../store/storage'
+import { BACKED_UP_KEYS } from '../store/registry'
+import { onStoredWrite, readStoredText, storageKind } from '../store/storage'
 import { AutoBackup } from './autoBackup'
-import { createBackup, type BackedUpKey, type BackupDocuments } from './backupCommands'
+import { createBackup, createHostBackup, type BackupDocuments } from './backupCommands'
 
-export const BACKED_UP_KEYS: readonly BackedUpKey[] = [
-  'systemSettings',
-  'todoList',
-  'notes',
-  'plans',
-]
+export { BACKED_UP_KEYS }
 
 /** The stored texts as they are, unparsed: the host checks them, and parsing 4 MiB here would stall the page. */
 export function storedDocuments(): BackupDocuments {
@@ -25,7 +21,9 @@ export const autoBackup = new AutoBackup({
     onStoredWrite((key) => {
       if ((BACKED_UP_KEYS as readonly string[]).includes(key)) listener()
     }),
-  create: createBackup,
+  // The host backs up its own files; without one the page sends the texts.
+  create: (documents, urgent) =>
+    storageKind() === 'host' ? createHostBackup() : createBackup(documents, urgent),
   now: () => Date.now(),
   setTimer: (run, ms) => setTimeout(run, ms),
   clearTimer: (timer) => clearTimeout(timer),

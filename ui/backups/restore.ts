@@ -1,8 +1,7 @@
 // Restore of a backup: the file is read and checked, the data as it is now
 // is backed up first, then all four documents are replaced through the same
-// all-or-nothing path as an import.
+// all-or-nothing path as an import. Every page follows the store at once.
 
-import { shallowRef } from 'vue'
 import { applyImport, type ImportFailure } from '../settings/importData'
 import { autoBackup } from './backups'
 import { readBackup } from './backupCommands'
@@ -23,11 +22,9 @@ export const RESTORE_MESSAGES: Readonly<
   empty: '恢复失败：备份文件中没有数据',
   duplicateIds: '恢复失败：备份文件中有重复的编号',
   tooLarge: '恢复失败：备份的数据超出存储空间',
+  documentTooLarge: '恢复失败：备份中有一项数据超过 256 MB，无法保存',
   writeRefused: '恢复失败：数据未能写入存储，当前数据保持不变',
 }
-
-/** Grows after every restore, so pages holding a working copy can reload it. */
-export const restoreCount = shallowRef(0)
 
 export async function restoreBackup(name: string): Promise<RestoreResult> {
   let data: unknown
@@ -43,8 +40,7 @@ export async function restoreBackup(name: string): Promise<RestoreResult> {
     console.error(RESTORE_ERROR, error)
     return { ok: false, reason: 'notBackedUp' }
   }
-  const result = applyImport(data, { wholeBackup: true })
+  const result = await applyImport(data, { wholeBackup: true })
   if (!result.ok) return { ok: false, reason: result.reason }
-  restoreCount.value += 1
   return { ok: true }
 }

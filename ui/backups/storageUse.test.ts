@@ -22,9 +22,9 @@ describe('storage use', () => {
     // Latin-1 text counts one byte a character, other text two.
     storage.setItem('plans', 'p'.repeat(MIB - 5))
     storage.setItem('notes', '记'.repeat(MIB / 2 - 5))
-    const measured = use.measureStorageUse()
+    const measured = await use.measureStorageUse()
     // The key names count too: 5 + 5 bytes.
-    expect(measured).toEqual({ used: 2 * MIB - 5, quota: 5 * MIB })
+    expect(measured).toMatchObject({ used: 2 * MIB - 5, total: 5 * MIB, onDisk: false })
     expect(use.storageUseText(measured)).toBe('已用 2 MB / 5 MB')
   })
 

@@ -327,39 +327,3 @@ describe('note search', () => {
     expect(router.currentRoute.value.fullPath).toBe('/notes?q=%E5%91%A8%E6%8A%A5')
   })
 })
-
-describe('notes read again when the store has none', () => {
-  it('takes the stored list, gives untagged notes a tag list and rebuilds the tag index', async () => {
-    const stored = [
-      { ...note('a', '甲'), tags: ['工作'] },
-      { id: 'b', createdAt: 1, updatedAt: 1, title: '乙', content: '' },
-    ]
-    localStorage.setItem('notes', JSON.stringify(stored))
-    const error = vi.spyOn(console, 'error').mockImplementation(() => {})
-    const { w, AppStore } = await openPage([])
-    expect(AppStore.state.notes).toEqual([stored[0], { ...stored[1], tags: [] }])
-    expect(AppStore.state.availableTags).toEqual(['工作'])
-    expect(error).toHaveBeenCalledWith('Failed to parse notes:', expect.any(TypeError))
-    await w.find('.note-search__input').setValue('乙')
-    expect(w.findAll('.note-search__result')).toHaveLength(1)
-    // Reading changes nothing in storage.
-    expect(localStorage.getItem('notes')).toBe(JSON.stringify(stored))
-  })
-
-  it.each([
-    ['unreadable text', '[{', 'Failed to parse notes:'],
-    ['no list', '{"a":1}', 'Failed to parse notes:'],
-  ])('logs %s and keeps the store empty', async (_, text, message) => {
-    localStorage.setItem('notes', text)
-    const error = vi.spyOn(console, 'error').mockImplementation(() => {})
-    const { AppStore } = await openPage([])
-    expect(AppStore.state.notes).toEqual([])
-    expect(error).toHaveBeenCalledWith(message, expect.anything())
-  })
-
-  it('leaves a store that has notes alone', async () => {
-    localStorage.setItem('notes', JSON.stringify([note('s', '存储中')]))
-    const { AppStore } = await openPage([note('m', '内存中')])
-    expect(AppStore.state.notes.map((n) => n.id)).toEqual(['m'])
-  })
-})

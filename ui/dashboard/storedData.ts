@@ -1,4 +1,4 @@
-// What the dashboard reads and writes: its copy of `todoList`.
+// What the dashboard reads and writes: the stored `todoList` as it is in memory.
 
 import { todoListDocument } from '../todo/todoDocument'
 
@@ -21,6 +21,6 @@ export function loadTodoCopy(): TodoCopy {
   }
 }
 
-export function saveTodoCopy(cards: readonly unknown[]): boolean {
+export function saveTodoCopy(cards: readonly unknown[]): Promise<boolean> {
   return todoListDocument.save([...cards])
 }

@@ -1,5 +1,5 @@
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import type { Plan } from './plans'
 
 const NOW = new Date(2025, 5, 15, 10, 0).getTime()
@@ -20,6 +20,12 @@ const STORED: Plan[] = [
 ]
 
 let wrapper: VueWrapper | undefined
+
+// The first import transforms the page and everything under it; on a busy
+// machine that alone can take longer than a test's time limit.
+beforeAll(async () => {
+  await import('./PlansPage.vue')
+}, 60_000)
 
 /** Mounts a fresh page over a fresh storage layer, as when the page is opened. */
 async function openPage() {
@@ -62,12 +68,12 @@ afterEach(() => {
 })
 
 describe('PlansPage with nothing stored', () => {
-  it('shows the empty states and stores an empty list', async () => {
+  it('shows the empty states and writes nothing on opening', async () => {
     const w = await openPage()
     expect(w.find('.plan-list__empty-text').text()).toBe('没有计划，请添加一个新计划')
     expect(w.find('.plans-page__no-selection').text()).toContain('请选择一个计划或创建新计划')
     expect(statNumbers(w)).toEqual(['0', '0', '0'])
-    expect(localStorage.getItem('plans')).toBe('[]')
+    expect(localStorage.getItem('plans')).toBeNull()
   })
 
   it('creates a plan with every item ticked as done, stored in key order and selected', async () => {
@@ -115,7 +121,7 @@ describe('PlansPage with nothing stored', () => {
     await w.find('.plan-dialog__submit').trigger('click')
     expect(alert).toHaveBeenCalledWith('请输入计划名称')
     expect(w.find('.plan-dialog__panel').exists()).toBe(true)
-    expect(localStorage.getItem('plans')).toBe('[]')
+    expect(localStorage.getItem('plans')).toBeNull()
   })
 })
 
@@ -124,10 +130,11 @@ describe('PlansPage with stored plans', () => {
     localStorage.setItem('plans', JSON.stringify(STORED))
   })
 
-  it('selects the first plan, counts the plans and writes the list back compactly', async () => {
-    localStorage.setItem('plans', JSON.stringify(STORED, null, 2))
+  it('selects the first plan and counts the plans, leaving the stored text as it is', async () => {
+    const text = JSON.stringify(STORED, null, 2)
+    localStorage.setItem('plans', text)
     const w = await openPage()
-    expect(localStorage.getItem('plans')).toBe(JSON.stringify(STORED))
+    expect(localStorage.getItem('plans')).toBe(text)
     expect(w.find('.plan-detail__name').text()).toBe('第二个')
     expect(statNumbers(w)).toEqual(['2', '0', '2'])
   })

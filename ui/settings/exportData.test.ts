@@ -154,7 +154,7 @@ describe('export', () => {
     expect(Object.keys(JSON.parse(await downloads[0].blob.text()))).toEqual(sections)
   })
 
-  it('exports from empty storage: the defaults, empty lists written as []', () => {
+  it('exports from empty storage: the defaults, empty lists written as []', async () => {
     const text = exporter.exportText('all', exporter.currentSection)
     expect(text).toContain('\n  "todoList": [],\n  "notes": [],\n  "plans": []\n}')
     expect(JSON.parse(text)).toEqual({
@@ -165,7 +165,7 @@ describe('export', () => {
     })
   })
 
-  it('keeps extra settings fields and the stored card members as they are', () => {
+  it('keeps extra settings fields and the stored card members as they are', async () => {
     store.AppStore.updateSystemSettings({ extra: { b: 1, a: 2 } } as never)
     storage.setItem('todoList', '[{"z":1,"id":"1","a":{}}]')
     const file = JSON.parse(exporter.exportText('all', exporter.currentSection))
@@ -192,7 +192,7 @@ describe('export', () => {
     },
   )
 
-  it('still exports the settings and notes while the stored cards cannot be read', () => {
+  it('still exports the settings and notes while the stored cards cannot be read', async () => {
     storage.setItem('todoList', 'oops')
     expect(exporter.exportData('systemSettings')).toEqual({ ok: true })
     expect(exporter.exportData('notes')).toEqual({ ok: true })
@@ -204,7 +204,7 @@ describe('export', () => {
     storage.refuse = () => quotaExceeded()
     const { saveStored } = await import('../store/storage')
     const onScreen = [CARD, { ...CARD, id: '1718000009999', title: '存不下的卡片' }]
-    expect(saveStored('todoList', onScreen)).toBe(false)
+    expect(await saveStored('todoList', onScreen)).toBe(false)
     exporter.exportData('todoList')
     expect(JSON.parse(await downloads[0].blob.text()).todoList).toEqual(onScreen)
   })

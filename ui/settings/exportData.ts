@@ -7,12 +7,13 @@ import { plansDocument } from '../plans/plansDocument'
 import { AppStore } from '../store/AppStore'
 import { notesDocument } from '../store/appDocuments'
 import type { StoredDocument } from '../store/document'
+import { EXPORTED_KEYS, type ExportedKey } from '../store/registry'
 import { refusedValue } from '../store/unsaved'
 import { todoListDocument } from '../todo/todoDocument'
 
 export type ExportKind = 'systemSettings' | 'todoList' | 'notes' | 'all'
 
-export type SectionKey = 'systemSettings' | 'todoList' | 'notes' | 'plans'
+export type SectionKey = ExportedKey
 
 export type ExportResult = { ok: true } | { ok: false; message: string }
 
@@ -49,7 +50,7 @@ export const EXPORT_FILES: Readonly<Record<ExportKind, ExportFile>> = {
   all: {
     label: ' 导出所有数据 ',
     fileName: 'all-data.json',
-    sections: ['systemSettings', 'todoList', 'notes', 'plans'],
+    sections: EXPORTED_KEYS,
   },
 }
 

@@ -43,11 +43,11 @@ afterEach(() => {
 })
 
 describe('a valid file', () => {
-  it('replaces todo cards and notes whole, merges the settings, and leaves plans alone', () => {
+  it('replaces todo cards and notes whole, merges the settings, and leaves plans alone', async () => {
     const file = sampleAllData()
     const plans = storage.getItem('plans')
 
-    expect(importFile(file)).toEqual({ ok: true })
+    expect(await importFile(file)).toEqual({ ok: true })
 
     expect(storage.getItem('todoList')).toBe(JSON.stringify(file.todoList))
     expect(storage.getItem('notes')).toBe(JSON.stringify(file.notes))
@@ -61,9 +61,11 @@ describe('a valid file', () => {
     expect(console.error).not.toHaveBeenCalled()
   })
 
-  it('keeps settings fields the file lacks and adds unknown ones at the end', () => {
+  it('keeps settings fields the file lacks and adds unknown ones at the end', async () => {
     const before = JSON.parse(storedBefore().systemSettings)
-    expect(importFile({ systemSettings: { siteName: '新名字', theme: 'dark' } }).ok).toBe(true)
+    expect((await importFile({ systemSettings: { siteName: '新名字', theme: 'dark' } })).ok).toBe(
+      true,
+    )
     const saved = JSON.parse(storage.getItem('systemSettings')!)
     expect(saved).toEqual({ ...before, siteName: '新名字', theme: 'dark' })
     expect(Object.keys(saved).at(-1)).toBe('theme')
@@ -76,9 +78,9 @@ describe('a valid file', () => {
     ['false', false],
     ['zero', 0],
     ['an empty text', ''],
-  ])('takes a section holding %s as absent', (_, value) => {
+  ])('takes a section holding %s as absent', async (_, value) => {
     const before = snapshot()
-    const result = importFile({
+    const result = await importFile({
       systemSettings: value,
       todoList: value,
       notes: value,
@@ -88,8 +90,8 @@ describe('a valid file', () => {
     expect(snapshot()).toEqual(before)
   })
 
-  it('takes empty lists as present: all cards and notes go, and the tag index empties', () => {
-    expect(importFile({ todoList: [], notes: [] }).ok).toBe(true)
+  it('takes empty lists as present: all cards and notes go, and the tag index empties', async () => {
+    expect((await importFile({ todoList: [], notes: [] })).ok).toBe(true)
     expect(storage.getItem('todoList')).toBe('[]')
     expect(storage.getItem('notes')).toBe('[]')
     expect(store.AppStore.state.notes).toEqual([])
@@ -101,13 +103,13 @@ describe('a valid file', () => {
     ['a number', '42'],
     ['a text', '"systemSettings"'],
     ['an object with other keys', '{"backup": {}, "other": 1}'],
-  ])('refuses %s, which holds no section, and changes nothing', (_, text) => {
+  ])('refuses %s, which holds no section, and changes nothing', async (_, text) => {
     const before = snapshot()
-    expect(importer.importText(text)).toMatchObject({ ok: false, reason: 'empty' })
+    expect(await importer.importText(text)).toMatchObject({ ok: false, reason: 'empty' })
     expect(snapshot()).toEqual(before)
   })
 
-  it('applies a plans section whole, validated like the rest', () => {
+  it('applies a plans section whole, validated like the rest', async () => {
     const plans = [
       {
         id: 2,
@@ -125,7 +127,7 @@ describe('a valid file', () => {
         plannedCompletionTime: 1718000000000,
       },
     ]
-    expect(importFile({ ...sampleAllData(), plans })).toEqual({ ok: true })
+    expect(await importFile({ ...sampleAllData(), plans })).toEqual({ ok: true })
     expect(storage.getItem('plans')).toBe(JSON.stringify(plans))
     expect(storage.getItem('notes')).toBe(JSON.stringify(sampleAllData().notes))
   })
@@ -141,10 +143,10 @@ describe('a valid file', () => {
           { id: 1, name: 'b', items: [] },
         ]),
     ],
-  ])('refuses a file whose %s hold one id twice, and changes nothing', (_, mutate) => {
+  ])('refuses a file whose %s hold one id twice, and changes nothing', async (_, mutate) => {
     const before = snapshot()
     const held = storeSnapshot()
-    expect(importer.importText(sampleWith(mutate))).toMatchObject({
+    expect(await importer.importText(sampleWith(mutate))).toMatchObject({
       ok: false,
       reason: 'duplicateIds',
     })
@@ -155,7 +157,7 @@ describe('a valid file', () => {
   it('imports into empty storage', async () => {
     await start({})
     const file = sampleAllData()
-    expect(importFile(file).ok).toBe(true)
+    expect((await importFile(file)).ok).toBe(true)
     expect(storage.getItem('todoList')).toBe(JSON.stringify(file.todoList))
     expect(storage.getItem('notes')).toBe(JSON.stringify(file.notes))
     expect(storage.getItem('plans')).toBeNull()
@@ -238,45 +240,45 @@ describe('a malformed file changes nothing', () => {
         '"updatedAt":1e999',
       ),
     ],
-  ])('%s', (_, text) => {
+  ])('%s', async (_, text) => {
     const stored = snapshot()
     const held = storeSnapshot()
 
-    expect(importer.importText(text)).toMatchObject({ ok: false, reason: 'format' })
+    expect(await importer.importText(text)).toMatchObject({ ok: false, reason: 'format' })
 
     expect(snapshot()).toEqual(stored)
     expect(storeSnapshot()).toBe(held)
     expect(console.error).toHaveBeenCalledWith('Import error:', expect.any(Error))
   })
 
-  it('refuses a file larger than the storage can hold', () => {
+  it('refuses a file larger than the storage can hold', async () => {
     const stored = snapshot()
     // 3 M characters outside Latin-1 take 6 MB: more than the 5 MiB the web view allows.
     const text = sampleWith((f) => (f.notes[0].content = '记'.repeat(3_000_000)))
-    const result = importer.importText(text)
+    const result = await importer.importText(text)
     expect(result).toMatchObject({ ok: false, reason: 'tooLarge' })
     expect(!result.ok && result.error).toBeInstanceOf(importer.ImportTooLargeError)
     expect(snapshot()).toEqual(stored)
   })
 
-  it('counts what other keys already use, and two bytes a character for non-Latin-1 text', () => {
+  it('counts what other keys already use, and two bytes a character for non-Latin-1 text', async () => {
     // 2.8 MB of Latin-1 plans plus 1.3 M characters of notes that also hold
     // Chinese (2.6 MB) are over 5 MiB; either alone fits.
     storage.setItem('plans', JSON.stringify(['p'.repeat(2_800_000)]))
     const stored = snapshot()
     const text = sampleWith((f) => (f.notes[0].content = 'x'.repeat(1_300_000)))
-    expect(importer.importText(text).ok).toBe(false)
+    expect((await importer.importText(text)).ok).toBe(false)
     expect(snapshot()).toEqual(stored)
 
     storage.removeItem('plans')
-    expect(importer.importText(text)).toEqual({ ok: true })
+    expect(await importer.importText(text)).toEqual({ ok: true })
   })
 
-  it('refuses settings nested too deeply to be saved, before writing anything', () => {
+  it('refuses settings nested too deeply to be saved, before writing anything', async () => {
     const stored = snapshot()
     const deep = '['.repeat(200_000) + ']'.repeat(200_000)
     const text = `{"systemSettings":{"extra":${deep}},"notes":[]}`
-    expect(importer.importText(text).ok).toBe(false)
+    expect((await importer.importText(text)).ok).toBe(false)
     expect(snapshot()).toEqual(stored)
   })
 })
@@ -287,12 +289,15 @@ describe('a write refused half-way', () => {
     ['the notes', 'notes'],
     ['the settings', 'systemSettings'],
     ['the plans', 'plans'],
-  ])('when %s cannot be written, puts back everything already written', (_, refusedKey) => {
+  ])('when %s cannot be written, puts back everything already written', async (_, refusedKey) => {
     const stored = snapshot()
     const held = storeSnapshot()
     storage.refuse = (key) => (key === refusedKey ? quotaExceeded() : null)
 
-    const result = importFile({ ...sampleAllData(), plans: [{ id: 1, name: 'p', items: [] }] })
+    const result = await importFile({
+      ...sampleAllData(),
+      plans: [{ id: 1, name: 'p', items: [] }],
+    })
 
     expect(result).toMatchObject({ ok: false, reason: 'writeRefused' })
     storage.refuse = null
@@ -306,7 +311,7 @@ describe('a write refused half-way', () => {
     storage.refuse = (key) => (key === 'notes' ? quotaExceeded() : null)
     const defaults = JSON.stringify(store.AppStore.state.defaultSettings)
 
-    expect(importFile(sampleAllData()).ok).toBe(false)
+    expect((await importFile(sampleAllData())).ok).toBe(false)
 
     expect(store.AppStore.state.systemSettings).toEqual(store.AppStore.state.defaultSettings)
     expect(storage.getItem('systemSettings')).toBe(defaults)
@@ -335,10 +340,10 @@ describe('reading the file', () => {
 })
 
 describe('a whole backup', () => {
-  it('replaces all four documents; one the backup does not hold becomes empty or the default', () => {
+  it('replaces all four documents; one the backup does not hold becomes empty or the default', async () => {
     const { notes } = sampleAllData()
     const backup = { backup: { format: 1 }, systemSettings: { siteName: '备份里的名字' }, notes }
-    expect(importer.applyImport(backup, { wholeBackup: true })).toEqual({ ok: true })
+    expect(await importer.applyImport(backup, { wholeBackup: true })).toEqual({ ok: true })
     const defaults = store.AppStore.state.defaultSettings
     expect(JSON.parse(storage.getItem('systemSettings')!)).toEqual({
       ...defaults,
@@ -349,10 +354,10 @@ describe('a whole backup', () => {
     expect(storage.getItem('plans')).toBe('[]')
   })
 
-  it('leaves a document alone whose text the backup kept as unreadable', () => {
+  it('leaves a document alone whose text the backup kept as unreadable', async () => {
     const plans = storage.getItem('plans')
     const backup = { notes: [], unreadable: { plans: '[{"id":' } }
-    expect(importer.applyImport(backup, { wholeBackup: true })).toEqual({ ok: true })
+    expect(await importer.applyImport(backup, { wholeBackup: true })).toEqual({ ok: true })
     expect(storage.getItem('plans')).toBe(plans)
     expect(storage.getItem('notes')).toBe('[]')
   })

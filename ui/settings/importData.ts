@@ -20,11 +20,13 @@ import {
   type ImportSections,
 } from './importSections'
 import { writesFit } from './storageSize'
+import { MAX_DOCUMENT_CHARS } from '../store/persistence'
 
 export const IMPORT_ERROR = 'Import error:'
 
 /** Why a file was not imported; each has its own message. */
-export type ImportFailure = 'format' | 'empty' | 'duplicateIds' | 'tooLarge' | 'writeRefused'
+export type ImportFailure =
+  'format' | 'empty' | 'duplicateIds' | 'tooLarge' | 'documentTooLarge' | 'writeRefused'
 
 export type ImportResult = { ok: true } | { ok: false; error: unknown; reason: ImportFailure }
 
@@ -38,6 +40,7 @@ export const IMPORT_MESSAGES: Readonly<Record<'imported' | ImportFailure | 'notB
     empty: '导入失败：文件中没有可导入的数据（系统设置、待办事项、笔记或计划）',
     duplicateIds: '导入失败：文件中有编号重复的记录',
     tooLarge: '导入失败：文件中的数据超出了存储空间',
+    documentTooLarge: '导入失败：文件中有一项数据超过 256 MB，无法保存',
     writeRefused: '导入失败：数据未能写入存储，原有数据保持不变',
     notBackedUp: '导入已取消：无法先备份当前数据',
   }
@@ -51,6 +54,11 @@ export interface ImportOptions {
   wholeBackup?: boolean
 }
 
+/** A document above the size any save accepts. */
+export class ImportDocumentTooLargeError extends Error {
+  override name = 'ImportDocumentTooLargeError'
+}
+
 export class ImportTooLargeError extends Error {
   override name = 'ImportTooLargeError'
 }
@@ -60,22 +68,25 @@ export class ImportWriteError extends Error {
 }
 
 /** Imports the text of a file. Failures are logged and leave storage and store as they were. */
-export function importText(text: string): ImportResult {
+export function importText(text: string): Promise<ImportResult> {
   let data: unknown
   try {
     data = JSON.parse(text) as unknown
   } catch (error) {
     console.error(IMPORT_ERROR, error)
-    return { ok: false, error, reason: 'format' }
+    return Promise.resolve({ ok: false, error, reason: 'format' })
   }
   return applyImport(data)
 }
 
 /** Imports a parsed file (or backup). Failures are logged and leave storage and store as they were. */
-export function applyImport(data: unknown, options: ImportOptions = {}): ImportResult {
+export async function applyImport(
+  data: unknown,
+  options: ImportOptions = {},
+): Promise<ImportResult> {
   try {
     const sections = readSections(data)
-    applySections(options.wholeBackup ? wholeBackup(sections, data) : sections)
+    await applySections(options.wholeBackup ? wholeBackup(sections, data) : sections)
     return { ok: true }
   } catch (error) {
     console.error(IMPORT_ERROR, error)
@@ -87,6 +98,7 @@ function failureOf(error: unknown): ImportFailure {
   if (error instanceof ImportEmptyError) return 'empty'
   if (error instanceof ImportDuplicateIdError) return 'duplicateIds'
   if (error instanceof ImportTooLargeError) return 'tooLarge'
+  if (error instanceof ImportDocumentTooLargeError) return 'documentTooLarge'
   if (error instanceof ImportWriteError) return 'writeRefused'
   return 'format'
 }
@@ -119,7 +131,7 @@ export async function importFile(file: Blob): Promise<ImportResult | null> {
   return importText(text)
 }
 
-function applySections(sections: ImportSections): void {
+async function applySections(sections: ImportSections): Promise<void> {
   const oldSettings: SystemSettings = { ...toRaw(AppStore.state.systemSettings) }
   const { systemSettings: settings, todoList, notes, plans } = sections
 
@@ -130,34 +142,37 @@ function applySections(sections: ImportSections): void {
   if (todoList) writes.push(todoListDocument.plannedWrite(todoList))
   if (plans) writes.push(plansDocument.plannedWrite(plans))
   if (notes) writes.push(notesDocument.plannedWrite(notes))
+  if (writes.some((write) => write.text.length > MAX_DOCUMENT_CHARS)) {
+    throw new ImportDocumentTooLargeError('a document is above the size limit')
+  }
   if (!writesFit(writes)) throw new ImportTooLargeError('the file does not fit in the storage')
 
-  const undo: (() => void)[] = []
+  const undo: (() => Promise<boolean>)[] = []
   try {
     if (settings) {
       const before = settingsDocument.snapshot()
       const saved = AppStore.updateSystemSettings(settings as Partial<SystemSettings>)
       undo.push(() => AppStore.revertSystemSettings(oldSettings, before))
-      if (!saved) throw new ImportWriteError('the settings could not be saved')
+      if (!(await saved)) throw new ImportWriteError('the settings could not be saved')
     }
     if (todoList) {
       const before = todoListDocument.snapshot()
-      if (!todoListDocument.save(todoList)) {
-        throw new ImportWriteError('the todo cards could not be saved')
-      }
+      const saved = todoListDocument.save(todoList)
       undo.push(() => todoListDocument.restore(before, []))
+      if (!(await saved)) throw new ImportWriteError('the todo cards could not be saved')
     }
     if (plans) {
       const before = plansDocument.snapshot()
-      if (!plansDocument.save(plans)) throw new ImportWriteError('the plans could not be saved')
+      const saved = plansDocument.save(plans)
       undo.push(() => plansDocument.restore(before, []))
+      if (!(await saved)) throw new ImportWriteError('the plans could not be saved')
     }
     // Last, so a refused write leaves nothing after it to undo.
-    if (notes && !AppStore.replaceNotes(notes)) {
+    if (notes && !(await AppStore.replaceNotes(notes))) {
       throw new ImportWriteError('the notes could not be saved')
     }
   } catch (error) {
-    for (const step of undo.reverse()) step()
+    for (const step of undo.reverse()) await step()
     throw error
   }
 }

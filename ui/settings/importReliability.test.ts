@@ -116,7 +116,7 @@ it(`${RUNS} damaged files: each import leaves the old data or exactly the file's
     const before = stored()
     const settingsBefore = JSON.parse(before.systemSettings!) as object
 
-    const result = importText(text)
+    const result = await importText(text)
 
     const after = stored()
     const context = `run ${run}: ${text.slice(0, 300)}`

@@ -4,6 +4,7 @@
 
 import type { Plan } from '../plans/plans'
 import { isRecord } from '../shared/isRecord'
+import { EXPORTED_KEYS } from '../store/registry'
 import type { Note, ReminderTime, SystemSettings } from '../store/types'
 import type { TodoRecord } from '../todo/types'
 
@@ -14,7 +15,8 @@ export interface ImportSections {
   plans?: Plan[]
 }
 
-export const SECTION_KEYS = ['systemSettings', 'todoList', 'notes', 'plans'] as const
+/** The documents an import file may bring, in the registry's order. */
+export const SECTION_KEYS = EXPORTED_KEYS
 
 /** Thrown for a file whose content has not the expected shape. */
 export class ImportFormatError extends Error {

@@ -1,10 +1,10 @@
-// Whether a set of writes fits in the web view's storage. The web view
+// Whether a set of writes fits in the web view's storage (used where there is no host). The web view
 // allows 5 MiB per origin, counting keys and values, one byte per character
 // for text that is all Latin-1 and two bytes per character otherwise; a
 // write that would go past it is refused.
 
 import type { PlannedWrite } from '../store/document'
-import { allStoredTexts, readStoredText } from '../store/storage'
+import { allStoredTexts, readStoredText, storageKind } from '../store/storage'
 
 export const STORAGE_QUOTA_BYTES = 5 * 1024 * 1024
 
@@ -27,8 +27,13 @@ export function usedBytes(): number {
   return total
 }
 
-/** True when every write, made in order, stays within the quota at every step. */
+/**
+ * True when every write, made in order, stays within the quota at every
+ * step. The host's disk has no quota: what does not fit is refused by the
+ * write itself, leaving the old text.
+ */
 export function writesFit(writes: readonly PlannedWrite[], quota = STORAGE_QUOTA_BYTES): boolean {
+  if (storageKind() === 'host') return true
   let total = usedBytes()
   if (total > quota) return false
   for (const write of writes) {

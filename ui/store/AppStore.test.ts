@@ -213,7 +213,7 @@ describe('note operations', () => {
       tags: ['A', 'B', 'A'],
     })
 
-    expect(saved).toBe(true)
+    expect(await saved).toBe(true)
     expect(added.id).toMatch(/^note-1717000000000-[0-9a-z]{1,9}$/)
     expect(added).toStrictEqual({
       id: added.id,
@@ -275,7 +275,7 @@ describe('note operations', () => {
 
   it('deleting the last note leaves an empty list, index and stored array', async () => {
     const { AppStore } = await start({ notes: JSON.stringify([note('a', ['A'])]) })
-    expect(AppStore.deleteNote('a')).toEqual({ saved: true })
+    expect(await AppStore.deleteNote('a')?.saved).toBe(true)
     expect(AppStore.state.notes).toEqual([])
     expect(AppStore.state.availableTags).toEqual([])
     expect(storage.getItem('notes')).toBe('[]')
@@ -312,7 +312,7 @@ describe('saving through the storage layer', () => {
     storage.refuse = () => quotaExceeded()
 
     const added = AppStore.addNote({ title: 'x', content: '', tags: ['T'] })
-    expect(added.saved).toBe(false)
+    expect(await added.saved).toBe(false)
     expect(AppStore.state.notes).toEqual([added.note])
     expect(AppStore.state.availableTags).toEqual(['T'])
     expect(storage.getItem('notes')).toBeNull()
@@ -321,9 +321,9 @@ describe('saving through the storage layer', () => {
     })
     expect(unsaved.isUnsaved('notes', added.note.id)).toBe(true)
 
-    expect(AppStore.updateSystemSettings({ siteName: 'y' })).toBe(false)
+    expect(await AppStore.updateSystemSettings({ siteName: 'y' })).toBe(false)
     expect(AppStore.state.systemSettings.siteName).toBe('y')
-    expect(AppStore.deleteNote(added.note.id)).toEqual({ saved: false })
+    expect(await AppStore.deleteNote(added.note.id)?.saved).toBe(false)
   })
 
   it.each([

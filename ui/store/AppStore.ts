@@ -1,5 +1,6 @@
-// The one shared store of the UI: the settings record and the notes with
-// their tag index. Every change is written through to storage at once.
+// The settings record and the notes with their tag index, as the pages use
+// them. Every change is taken in memory at once and written through to the
+// disk; each action's promise says whether the write got there.
 
 import { reactive, toRaw } from 'vue'
 import { notesDocument, settingsDocument } from './appDocuments'
@@ -44,10 +45,10 @@ const state = reactive<AppState>({
   notesGroupByTag: false,
 })
 
-/** A note operation's record, and whether its change reached storage. */
+/** A note operation's record, and whether its change reached the disk. */
 export interface NoteChange {
   note: Note
-  saved: boolean
+  saved: Promise<boolean>
 }
 
 // Every action keeps its change in memory even when the write is refused (the
@@ -56,12 +57,12 @@ export const AppStore = {
   state,
 
   /** Shallow merge: a list among the changes replaces the whole field. */
-  updateSystemSettings(changes: Partial<SystemSettings>): boolean {
+  updateSystemSettings(changes: Partial<SystemSettings>): Promise<boolean> {
     state.systemSettings = { ...state.systemSettings, ...changes }
     return saveSettings()
   },
 
-  resetToDefaultSettings(): boolean {
+  resetToDefaultSettings(): Promise<boolean> {
     state.systemSettings = copyDefaultSettings()
     return saveSettings()
   },
@@ -70,7 +71,7 @@ export const AppStore = {
    * Puts the settings and their stored text back as they were before a
    * change that could not be finished as a whole (a failed import).
    */
-  revertSystemSettings(previous: SystemSettings, stored: DocumentSnapshot): boolean {
+  revertSystemSettings(previous: SystemSettings, stored: DocumentSnapshot): Promise<boolean> {
     state.systemSettings = previous
     return settingsDocument.restore(stored, previous)
   },
@@ -96,7 +97,7 @@ export const AppStore = {
   },
 
   /** Null when there is no such note; else whether the shorter list was written. */
-  deleteNote(id: string): { saved: boolean } | null {
+  deleteNote(id: string): { saved: Promise<boolean> } | null {
     const index = state.notes.findIndex((note) => note.id === id)
     if (index === -1) return null
     state.notes.splice(index, 1)
@@ -108,20 +109,15 @@ export const AppStore = {
    * Replaces every note (an import). Nothing changes when the list cannot be
    * written, so the screen never shows notes that are not stored.
    */
-  replaceNotes(notes: readonly Note[]): boolean {
-    if (!notesDocument.save([...notes])) return false
+  async replaceNotes(notes: readonly Note[]): Promise<boolean> {
+    const before = notesDocument.snapshot()
+    if (!(await notesDocument.save([...notes]))) {
+      // The refused list is not on screen: the text in memory goes back to the disk's.
+      await notesDocument.restore(before, toRaw(state.notes))
+      return false
+    }
     takeNotes([...notes])
     return true
-  },
-
-  /**
-   * When the store holds no notes, reads them once more (the dashboard opens
-   * before anything else could have written them).
-   */
-  reloadNotesWhenEmpty(): void {
-    if (state.notes.length > 0) return
-    const read = notesDocument.loadLogged()
-    if (read.kind === 'ok' && read.value.length > 0) takeNotes(read.value)
   },
 
   toggleNotesSortOrder(): void {
@@ -140,7 +136,7 @@ export function rebuildTagIndex(notes: Note[]): string[] {
   return [...tags]
 }
 
-/** Start-up load: settings first, then notes. Falls back to defaults on any failure. */
+/** Start-up load, once the documents are in memory: settings first, then notes. Falls back to defaults on any failure. */
 export function loadAppStore(): void {
   loadSettings()
   loadNotes()
@@ -155,7 +151,8 @@ function loadSettings(): void {
 
 function loadNotes(): void {
   const read = notesDocument.loadLogged()
-  if (read.kind === 'ok') takeNotes(read.value)
+  // A copy: the store changes its list in place.
+  if (read.kind === 'ok') takeNotes([...read.value])
 }
 
 /** Puts a list of notes into the store, with the tag index rebuilt from it. */
@@ -164,11 +161,11 @@ function takeNotes(notes: Note[]): void {
   state.availableTags = rebuildTagIndex(notes)
 }
 
-function saveSettings(): boolean {
+function saveSettings(): Promise<boolean> {
   return settingsDocument.save(toRaw(state.systemSettings))
 }
 
-function saveNotes(): boolean {
+function saveNotes(): Promise<boolean> {
   return notesDocument.save(toRaw(state.notes))
 }
 

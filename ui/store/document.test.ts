@@ -48,7 +48,7 @@ describe('load', () => {
     ['a wrong shape that is null', 'null', 'unreadable', false],
     ['a list that loses entries', '[1,"x"]', 'ok', true],
     ['a list that is only mended', '[-1]', 'ok', false],
-  ])('%s → %s', (_, text, kind, kept) => {
+  ])('%s → %s', async (_, text, kind, kept) => {
     if (text !== null) localStorage.setItem('plans', text)
     const doc = numbersDocument()
     const read = doc.load()
@@ -56,12 +56,12 @@ describe('load', () => {
     if (read.kind === 'unreadable') expect(read.text).toBe(text)
     expect(console.error).not.toHaveBeenCalled()
 
-    expect(doc.save([9])).toBe(true)
+    expect(await doc.save([9])).toBe(true)
     expect(localStorage.getItem('plans')).toBe('[9]')
     expect(localStorage.getItem('plans.unreadable')).toBe(kept ? text : null)
   })
 
-  it('loadLogged reports an unreadable or mended value under the document message', () => {
+  it('loadLogged reports an unreadable or mended value under the document message', async () => {
     const doc = numbersDocument()
     localStorage.setItem('plans', '{')
     doc.loadLogged()
@@ -83,20 +83,20 @@ describe('snapshot and restore', () => {
     ['readable text comes back compact', '[ 1, 2 ]', '[1,2]'],
     ['absent text gives the value in use', null, '[5]'],
     ['unreadable text gives the value in use', '[1,', '[5]'],
-  ])('%s', (_, text, restored) => {
+  ])('%s', async (_, text, restored) => {
     if (text !== null) localStorage.setItem('plans', text)
     const doc = numbersDocument()
     const before = doc.snapshot()
     doc.save([7, 8])
-    expect(doc.restore(before, [5])).toBe(true)
+    expect(await doc.restore(before, [5])).toBe(true)
     expect(localStorage.getItem('plans')).toBe(restored)
   })
 
-  it('a refused restore says so', () => {
+  it('a refused restore says so', async () => {
     const doc = numbersDocument()
     const before = doc.snapshot()
     localStorage.refuse = () => quotaExceeded()
-    expect(doc.restore(before, [])).toBe(false)
+    expect(await doc.restore(before, [])).toBe(false)
   })
 })
 
@@ -106,7 +106,7 @@ describe('plannedWrite', () => {
     ['absent', null, false],
     ['no JSON', '[1,', true],
     ['a wrong shape', '"text"', true],
-  ])('over %s stored text keeps the old text: %s', (_, text, keeps) => {
+  ])('over %s stored text keeps the old text: %s', async (_, text, keeps) => {
     if (text !== null) localStorage.setItem('plans', text)
     expect(numbersDocument().plannedWrite([1, 2])).toEqual({
       key: 'plans',
@@ -115,7 +115,7 @@ describe('plannedWrite', () => {
     })
   })
 
-  it('throws for a value that has no JSON text, writing nothing', () => {
+  it('throws for a value that has no JSON text, writing nothing', async () => {
     const doc = documents.defineDocument<unknown>('plans', (v) => ({ ok: true, value: v }), 'x')
     expect(() => doc.plannedWrite(undefined)).toThrow(TypeError)
     expect(localStorage.length).toBe(0)

@@ -1,11 +1,23 @@
-// A stored document: one storage key, the parser that turns its JSON value
-// into the record the program works with, and the writes of that record.
+// A stored document: one entry of the registry, the parser that turns its
+// JSON value into the record the program works with, and the writes of that
+// record. The parsed value is kept with the text it came from, so readers
+// (the reminder checker once a second) parse only when the text changed, and
+// a reader inside a computed follows every change of the text (a restore).
 // Every page, service and import that reads or writes user data does it
 // through one of these, so "unreadable" means the same everywhere: text that
 // is no JSON, or JSON of a shape the parser refuses. Such text is kept aside
 // by the storage layer before anything overwrites it.
 
-import { markUnreadable, readStored, readStoredText, saveStored, type StorageKey } from './storage'
+import {
+  currentText,
+  dropUnsavedText,
+  markUnreadable,
+  readStored,
+  readStoredText,
+  saveStored,
+  trackDocument,
+  type StorageKey,
+} from './storage'
 
 /** What a parser makes of a parsed JSON value. */
 export type Parsed<T> =
@@ -43,14 +55,20 @@ export interface StoredDocument<T> {
   readonly key: StorageKey
   /** The console message of a failed read, e.g. "Failed to parse notes:". */
   readonly failureMessage: string
-  /** Reads, parses and checks the stored text. Silent: the caller decides what to say. */
+  /**
+   * Reads, parses and checks the text in memory (parsed again only when it
+   * changed). Silent: the caller decides what to say. Reactive.
+   */
   load(): DocumentRead<T>
   /** `load()`, with an unreadable or repaired value reported under `failureMessage`. */
   loadLogged(): DocumentRead<T>
   /** For a caller that could not use all of a readable value: its text is kept aside before the next write. */
   keepStoredText(): void
-  /** Writes the value as compact JSON; false (the user told) when it was not written. */
-  save(value: T): boolean
+  /**
+   * Takes the value in memory at once and writes it as compact JSON;
+   * resolves false (the user told) when it did not reach the disk.
+   */
+  save(value: T): Promise<boolean>
   /** The write of `value`, for checking beforehand that a set of writes fits. Throws when it has no JSON text. */
   plannedWrite(value: T): PlannedWrite
   snapshot(): DocumentSnapshot
@@ -59,7 +77,7 @@ export interface StoredDocument<T> {
    * form); for text that was absent or unreadable (then already kept aside)
    * `inUse`, the value the program was working with, is written instead.
    */
-  restore(snapshot: DocumentSnapshot, inUse: T): boolean
+  restore(snapshot: DocumentSnapshot, inUse: T): Promise<boolean>
 }
 
 export function defineDocument<T>(
@@ -67,22 +85,39 @@ export function defineDocument<T>(
   parse: Parser<T>,
   failureMessage: string,
 ): StoredDocument<T> {
-  function load(): DocumentRead<T> {
+  /** The last read, with the text it was made from. */
+  let cached: { text: string | null; read: DocumentRead<T> } | null = null
+
+  function parseText(): DocumentRead<T> {
     const read = readStored(key)
     if (read.kind === 'absent') return read
     if (read.kind === 'unreadable') {
-      return { kind: 'unreadable', text: readStoredText(key) ?? '', error: read.error }
+      return { kind: 'unreadable', text: currentText(key) ?? '', error: read.error }
     }
     const parsed = parse(read.value)
     if (!parsed.ok) {
       // A stored null holds nothing worth keeping.
       if (read.value !== null) markUnreadable(key)
-      return { kind: 'unreadable', text: readStoredText(key) ?? '', error: parsed.error }
+      return { kind: 'unreadable', text: currentText(key) ?? '', error: parsed.error }
     }
     if (parsed.lossy) markUnreadable(key)
     return parsed.repaired
       ? { kind: 'ok', value: parsed.value, repaired: parsed.repaired }
       : { kind: 'ok', value: parsed.value }
+  }
+
+  function load(): DocumentRead<T> {
+    trackDocument(key)
+    const text = currentText(key)
+    if (cached?.text !== text) cached = { text, read: parseText() }
+    return cached.read
+  }
+
+  function save(value: T): Promise<boolean> {
+    const saved = saveStored(key, value)
+    // What was just written needs no parse to be read back.
+    cached = { text: currentText(key), read: { kind: 'ok', value } }
+    return saved
   }
 
   return {
@@ -96,7 +131,7 @@ export function defineDocument<T>(
       return read
     },
     keepStoredText: () => markUnreadable(key),
-    save: (value) => saveStored(key, value),
+    save,
     plannedWrite(value) {
       const text = JSON.stringify(value) as string | undefined
       if (text === undefined) throw new TypeError(`${key} has no JSON form`)
@@ -104,6 +139,11 @@ export function defineDocument<T>(
     },
     snapshot: () => ({ key, text: readStoredText(key) }),
     restore(snapshot, inUse) {
+      // The disk still holds it: only the text in memory goes.
+      if (snapshot.text !== null && snapshot.text === readStoredText(key)) {
+        dropUnsavedText(key)
+        return Promise.resolve(true)
+      }
       let value: unknown = inUse
       if (snapshot.text !== null && snapshot.text !== '') {
         try {
@@ -115,12 +155,4 @@ export function defineDocument<T>(
       return saveStored(key, value)
     },
   }
-}
-
-/** A parser for documents that are a list of anything. */
-export function parseList(what: string): Parser<unknown[]> {
-  return (value) =>
-    Array.isArray(value)
-      ? { ok: true, value: value as unknown[] }
-      : { ok: false, error: new TypeError(`${what} is not a list`) }
 }

@@ -42,12 +42,12 @@ describe('reading', () => {
     ['a list', '[1,2]', { kind: 'ok', value: [1, 2] }],
     ['JSON null', 'null', { kind: 'ok', value: null }],
     ['a number', '42', { kind: 'ok', value: 42 }],
-  ])('%s', (_, text, expected) => {
+  ])('%s', async (_, text, expected) => {
     if (text !== null) localStorage.setItem('plans', text)
     expect(storage.readStored('plans')).toEqual(expected)
   })
 
-  it('reports text that is no JSON as unreadable, silently', () => {
+  it('reports text that is no JSON as unreadable, silently', async () => {
     localStorage.setItem('todoList', '{oops')
     const read = storage.readStored('todoList')
     expect(read.kind).toBe('unreadable')
@@ -55,7 +55,7 @@ describe('reading', () => {
     expect(console.error).not.toHaveBeenCalled()
   })
 
-  it('readStoredText gives the raw text', () => {
+  it('readStoredText gives the raw text', async () => {
     expect(storage.readStoredText('todoList')).toBeNull()
     localStorage.setItem('todoList', '[ 1 ]')
     expect(storage.readStoredText('todoList')).toBe('[ 1 ]')
@@ -63,8 +63,8 @@ describe('reading', () => {
 })
 
 describe('saving', () => {
-  it('writes compact JSON and returns true', () => {
-    expect(storage.saveStored('plans', [{ id: 1, items: [] }])).toBe(true)
+  it('writes compact JSON and returns true', async () => {
+    expect(await storage.saveStored('plans', [{ id: 1, items: [] }])).toBe(true)
     expect(localStorage.getItem('plans')).toBe('[{"id":1,"items":[]}]')
     expect(notices.latestNotice.value).toBeNull()
   })
@@ -74,10 +74,10 @@ describe('saving', () => {
     ['another refusal', () => new DOMException('denied', 'SecurityError'), SAVE_FAILED_OTHER],
   ])(
     'a refused write (%s) is logged, kept on screen, marked and returns false',
-    (_, error, message) => {
+    async (_, error, message) => {
       localStorage.setItem('notes', '[]')
       refuseWrites(() => true, error)
-      expect(storage.saveStored('notes', [{ id: 'n' }])).toBe(false)
+      expect(await storage.saveStored('notes', [{ id: 'n' }])).toBe(false)
       expect(localStorage.getItem('notes')).toBe('[]')
       expect(console.error).toHaveBeenCalledWith('Failed to save notes:', expect.any(DOMException))
       expect(unsaved.unsavedState.failure).toMatchObject({ message })
@@ -85,23 +85,23 @@ describe('saving', () => {
     },
   )
 
-  it('a later write that is taken clears the marks and tells the listeners; a refused one does not', () => {
+  it('a later write that is taken clears the marks and tells the listeners; a refused one does not', async () => {
     const written: string[] = []
     storage.onStoredWrite((key) => written.push(key))
     refuseWrites(() => true)
     storage.saveStored('notes', [{ id: 'n' }])
     expect(written).toEqual([])
     localStorage.refuse = null
-    expect(storage.saveStored('notes', [{ id: 'n' }, { id: 'm' }])).toBe(true)
+    expect(await storage.saveStored('notes', [{ id: 'n' }, { id: 'm' }])).toBe(true)
     expect(written).toEqual(['notes'])
     expect(unsaved.isUnsaved('notes', 'n')).toBe(false)
     // The failure stays on screen until the user dismisses it.
     expect(unsaved.unsavedState.failure).not.toBeNull()
   })
 
-  it('a value with no JSON form is not written', () => {
+  it('a value with no JSON form is not written', async () => {
     localStorage.setItem('plans', '[]')
-    expect(storage.saveStored('plans', undefined)).toBe(false)
+    expect(await storage.saveStored('plans', undefined)).toBe(false)
     expect(localStorage.getItem('plans')).toBe('[]')
     expect(unsaved.unsavedState.failure).not.toBeNull()
   })
@@ -110,61 +110,61 @@ describe('saving', () => {
 describe('unreadable stored text is kept', () => {
   const bad = '{"title": broken'
 
-  it('is copied to <key>.unreadable before the first write, with a one-time notice', () => {
+  it('is copied to <key>.unreadable before the first write, with a one-time notice', async () => {
     localStorage.setItem('notes', bad)
     storage.readStored('notes')
 
-    expect(storage.saveStored('notes', [1])).toBe(true)
+    expect(await storage.saveStored('notes', [1])).toBe(true)
     expect(localStorage.getItem('notes.unreadable')).toBe(bad)
     expect(localStorage.getItem('notes')).toBe('[1]')
     expect(notices.latestNotice.value).toMatchObject({ type: 'warning' })
     expect(notices.latestNotice.value?.message).toContain('notes.unreadable')
 
     const firstNotice = notices.latestNotice.value
-    expect(storage.saveStored('notes', [2])).toBe(true)
+    expect(await storage.saveStored('notes', [2])).toBe(true)
     expect(localStorage.length).toBe(2)
     expect(notices.latestNotice.value).toBe(firstNotice)
   })
 
-  it('is kept even when no reader looked at it first', () => {
+  it('is kept even when no reader looked at it first', async () => {
     localStorage.setItem('todoList', bad)
-    expect(storage.saveStored('todoList', [])).toBe(true)
+    expect(await storage.saveStored('todoList', [])).toBe(true)
     expect(localStorage.getItem('todoList.unreadable')).toBe(bad)
   })
 
-  it('never overwrites an earlier copy: a time suffix is added', () => {
+  it('never overwrites an earlier copy: a time suffix is added', async () => {
     vi.spyOn(Date, 'now').mockReturnValue(1_700_000_000_000)
     localStorage.setItem('plans.unreadable', 'older copy')
     localStorage.setItem('plans.unreadable.1700000000000', 'copy from the same moment')
     localStorage.setItem('plans', bad)
 
-    expect(storage.saveStored('plans', [])).toBe(true)
+    expect(await storage.saveStored('plans', [])).toBe(true)
     expect(localStorage.getItem('plans.unreadable')).toBe('older copy')
     expect(localStorage.getItem('plans.unreadable.1700000000000')).toBe('copy from the same moment')
     expect(localStorage.getItem('plans.unreadable.1700000000000-2')).toBe(bad)
   })
 
-  it('a refused copy leaves the original untouched and writes nothing', () => {
+  it('a refused copy leaves the original untouched and writes nothing', async () => {
     localStorage.setItem('notes', bad)
     refuseWrites((key) => key.startsWith('notes.unreadable'))
 
-    expect(storage.saveStored('notes', [])).toBe(false)
+    expect(await storage.saveStored('notes', [])).toBe(false)
     expect(localStorage.getItem('notes')).toBe(bad)
     expect(unsaved.unsavedState.failure).not.toBeNull()
   })
 
-  it('a refused write after the copy does not copy again next time', () => {
+  it('a refused write after the copy does not copy again next time', async () => {
     localStorage.setItem('notes', bad)
     refuseWrites((key) => key === 'notes')
-    expect(storage.saveStored('notes', [1])).toBe(false)
+    expect(await storage.saveStored('notes', [1])).toBe(false)
     expect(localStorage.getItem('notes.unreadable')).toBe(bad)
 
     localStorage.refuse = null
-    expect(storage.saveStored('notes', [2])).toBe(true)
+    expect(await storage.saveStored('notes', [2])).toBe(true)
     expect(localStorage.keys().sort()).toEqual(['notes', 'notes.unreadable'])
   })
 
-  it('a value a caller marked unusable is kept too', () => {
+  it('a value a caller marked unusable is kept too', async () => {
     localStorage.setItem('plans', '{"not":"a list"}')
     expect(storage.readStored('plans').kind).toBe('ok')
     storage.markUnreadable('plans')
@@ -172,7 +172,7 @@ describe('unreadable stored text is kept', () => {
     expect(localStorage.getItem('plans.unreadable')).toBe('{"not":"a list"}')
   })
 
-  it('readable text is overwritten without a copy', () => {
+  it('readable text is overwritten without a copy', async () => {
     localStorage.setItem('plans', '[1]')
     storage.saveStored('plans', [])
     expect(localStorage.getItem('plans.unreadable')).toBeNull()

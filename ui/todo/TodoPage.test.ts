@@ -65,14 +65,23 @@ describe('TodoPage', () => {
     expect(reset).not.toHaveBeenCalled()
   })
 
-  it('rewrites the stored list earliest first on opening, recurring cards after in stored order', () => {
+  async function createCard(title: string): Promise<void> {
+    await wrapper.find('.todo-list__add').trigger('click')
+    await wrapper.find('.todo-dialog__title-input').setValue(title)
+    await wrapper.find('.todo-dialog__confirm').trigger('click')
+  }
+
+  it('orders earliest first on opening, recurring cards after in stored order, and writes that order with the first change only', async () => {
     open([
       card('w', 'week', '08:00:00', { dayOfWeek: 1 }),
       card('late', 'normal', '2025-03-02 08:00:00'),
       card('d', 'day', '07:00:00'),
       card('early', 'normal', '2025-03-01 09:00:00'),
     ])
-    expect(storedIds()).toEqual(['early', 'late', 'w', 'd'])
+    expect(storedIds()).toEqual(['w', 'late', 'd', 'early'])
+    expect(reset).not.toHaveBeenCalled()
+    await createCard('新卡')
+    expect(storedIds().slice(1)).toEqual(['early', 'late', 'w', 'd'])
     expect(localStorage.getItem('todoList')).not.toMatch(/\n|": /)
     expect(reset).toHaveBeenCalledTimes(1)
   })
@@ -92,11 +101,13 @@ describe('TodoPage', () => {
     expect(stored().map((c) => c.title)).toEqual(['新卡'])
   })
 
-  it('keeps the text when it drops entries that are no card', () => {
+  it('keeps the text aside when its first write drops entries that are no card', async () => {
     const text = JSON.stringify([null, card('a', 'normal', '2025-03-01 09:00:00'), 5])
     open(text)
+    expect(localStorage.getItem('todoList.unreadable')).toBeNull()
+    await createCard('新卡')
     expect(localStorage.getItem('todoList.unreadable')).toBe(text)
-    expect(storedIds()).toEqual(['a'])
+    expect(storedIds().slice(1)).toEqual(['a'])
   })
 
   it('creates a card at the front and closes the dialog', async () => {

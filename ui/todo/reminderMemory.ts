@@ -2,37 +2,18 @@
 // its snoozes. Neither is user data: no export holds them, and a stored value
 // the checker cannot read only costs a reminder raised once more.
 
-import { defineDocument, type Parser } from '../store/document'
-import {
-  readRaisedList,
-  readSnoozedList,
-  type RaisedReminder,
-  type SnoozedReminder,
-} from './reminderLog'
+import { documents } from '../store/documents'
+import type { RaisedReminder, SnoozedReminder } from './reminderLog'
 
-// Entries that cannot be read are dropped; the rest still guard.
-function lenientList<T>(read: (value: unknown) => T[]): Parser<T[]> {
-  return (value) => ({ ok: true, value: read(value) })
-}
-
-export const raisedRemindersDocument = defineDocument<RaisedReminder[]>(
-  'reminderLog',
-  lenientList(readRaisedList),
-  'Failed to parse the reminder log:',
-)
-
-export const snoozedRemindersDocument = defineDocument<SnoozedReminder[]>(
-  'reminderSnoozes',
-  lenientList(readSnoozedList),
-  'Failed to parse the reminder snoozes:',
-)
+export const raisedRemindersDocument = documents.reminderLog
+export const snoozedRemindersDocument = documents.reminderSnoozes
 
 export function loadRaisedReminders(): RaisedReminder[] {
   const read = raisedRemindersDocument.load()
   return read.kind === 'ok' ? read.value : []
 }
 
-export function saveRaisedReminders(log: RaisedReminder[]): boolean {
+export function saveRaisedReminders(log: RaisedReminder[]): Promise<boolean> {
   return raisedRemindersDocument.save(log)
 }
 
@@ -41,6 +22,6 @@ export function loadSnoozedReminders(): SnoozedReminder[] {
   return read.kind === 'ok' ? read.value : []
 }
 
-export function saveSnoozedReminders(snoozes: SnoozedReminder[]): boolean {
+export function saveSnoozedReminders(snoozes: SnoozedReminder[]): Promise<boolean> {
   return snoozedRemindersDocument.save(snoozes)
 }

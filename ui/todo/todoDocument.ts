@@ -1,25 +1,31 @@
 // The stored `todoList` document: the list of cards as it is stored, entries
 // that cannot be cards included (the dashboard writes those back untouched).
 
-import { defineDocument, parseList } from '../store/document'
+import { documents } from '../store/documents'
 import { stampOccurrenceDates } from './occurrenceTicks'
 import { isCardRecord } from './records'
 import type { TodoRecord } from './types'
 
-export const todoListDocument = defineDocument<unknown[]>(
-  'todoList',
-  parseList('todoList'),
-  'Failed to parse todo list:',
-)
+export const todoListDocument = documents.todoList
+
+/** The stored list in memory and the cards in it. */
+export interface TodoCards {
+  /** The stored value itself; empty when nothing readable is stored. */
+  stored: readonly unknown[]
+  cards: TodoRecord[]
+  readable: boolean
+}
+
+const NO_CARDS: readonly unknown[] = []
 
 /**
  * The cards for the todo page, which drops entries that are no card: their
  * text is kept aside before the page's first write. Empty when nothing
- * readable is stored (an unreadable text is kept aside too).
+ * readable is stored (an unreadable text is kept aside too). Reactive.
  */
-export function loadTodoCards(): { cards: TodoRecord[]; readable: boolean } {
+export function readTodoCards(): TodoCards {
   const read = todoListDocument.loadLogged()
-  if (read.kind !== 'ok') return { cards: [], readable: false }
+  if (read.kind !== 'ok') return { stored: NO_CARDS, cards: [], readable: read.kind === 'absent' }
   const cards = read.value.filter(isCardRecord)
   if (cards.length !== read.value.length) {
     console.error(
@@ -28,7 +34,7 @@ export function loadTodoCards(): { cards: TodoRecord[]; readable: boolean } {
     )
     todoListDocument.keepStoredText()
   }
-  return { cards, readable: true }
+  return { stored: read.value, cards, readable: true }
 }
 
 /**
@@ -42,6 +48,6 @@ export function readStoredCards(now: Date): ReturnType<typeof todoListDocument.l
   if (stored.kind !== 'ok') return stored
   const stamped = stampOccurrenceDates(stored.value, now)
   if (stamped === null) return stored
-  todoListDocument.save(stamped)
+  void todoListDocument.save(stamped)
   return { ...stored, value: stamped }
 }

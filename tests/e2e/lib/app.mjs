@@ -50,6 +50,43 @@ export async function waitFor(
   }
 }
 
+/** The folder of the document files in a home's data folder. */
+export function documentsFolder(home) {
+  return join(home.dataFolder, 'documents')
+}
+
+/** The text of a document file, or null when there is none. */
+export function readDocument(home, key) {
+  try {
+    return readFileSync(join(documentsFolder(home), `${key}.json`), 'utf8')
+  } catch (error) {
+    if (error.code === 'ENOENT') return null
+    throw error
+  }
+}
+
+/**
+ * Writes document files as the host would (key → text; null removes one);
+ * with `replace`, every other document file goes. The page loads them at its
+ * next start or reload.
+ */
+export function writeDocuments(home, entries, { replace = false } = {}) {
+  const folder = documentsFolder(home)
+  mkdirSync(folder, { recursive: true })
+  if (replace) {
+    for (const name of readdirSync(folder)) {
+      if (name.endsWith('.json') && !name.includes('.unreadable')) rmSync(join(folder, name))
+    }
+  }
+  for (const [key, text] of Object.entries(entries)) {
+    const file = join(folder, `${key}.json`)
+    if (text === null) rmSync(file, { force: true })
+    else writeFileSync(file, text)
+  }
+  // Data seeded this way is never the old web store's: nothing to move in.
+  writeFileSync(join(folder, '.moved-in'), '')
+}
+
 /** A private home: data, config and Downloads folders, removed by `dispose`. */
 export function makeHome() {
   const home = mkdtempSync(join(tmpdir(), 'vesk-e2e-'))
@@ -216,8 +253,8 @@ export async function launchApp({ home = makeHome(), ownsHome = true } = {}) {
           ),
         { timeout: 20000, message: 'the UI to start' },
       ),
-    /** Reads a storage key in the page. */
-    storage: (key) => session.execute((k) => localStorage.getItem(k), key),
+    /** The stored text of a document as the host wrote it; null when it has no file. */
+    storage: async (key) => readDocument(home, key),
     async stop() {
       try {
         await session.delete()

@@ -2,7 +2,14 @@
 // the app on one home one after the other, and the settings group.
 import { existsSync, readFileSync, readdirSync } from 'node:fs'
 import { join } from 'node:path'
-import { isAlive, launchApp, makeHome, processesOfHome, waitFor } from './app.mjs'
+import {
+  isAlive,
+  launchApp,
+  makeHome,
+  processesOfHome,
+  readDocument,
+  waitFor,
+} from './app.mjs'
 
 export const BACKUP_NAME = /^backup-\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d-\d{3}Z\.json$/
 
@@ -89,15 +96,10 @@ export function homeForRuns() {
   }
 }
 
-/** The stored texts of the four documents in the page. */
+/** The stored texts of the four documents, as the host wrote them. */
 export function storedDocuments(app) {
-  return app.session.execute(() =>
-    Object.fromEntries(
-      ['systemSettings', 'todoList', 'notes', 'plans'].map((key) => [
-        key,
-        localStorage.getItem(key),
-      ]),
-    ),
+  return Object.fromEntries(
+    ['systemSettings', 'todoList', 'notes', 'plans'].map((key) => [key, readDocument(app.home, key)]),
   )
 }
 

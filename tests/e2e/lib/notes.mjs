@@ -1,6 +1,6 @@
 // Helpers for the notes end-to-end tests: seeding notes, opening the page,
 // typing, and a log of every resource the page asked for.
-import { UI_ORIGIN, launchApp, waitFor } from "./app.mjs";
+import { UI_ORIGIN, launchApp, waitFor, writeDocuments } from "./app.mjs";
 
 /**
  * Launches the app and waits until its media engine has started (the UI
@@ -71,10 +71,7 @@ export async function launchWithNotes(notes, query = "") {
   for (let attempt = 1; ; attempt += 1) {
     const app = await launchNotesApp();
     try {
-      await app.session.execute(
-        (text) => localStorage.setItem("notes", text),
-        JSON.stringify(notes),
-      );
+      writeDocuments(app.home, { notes: JSON.stringify(notes) });
       await loadNotesPage(app, url);
       return app;
     } catch (error) {

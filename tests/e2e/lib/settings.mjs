@@ -4,7 +4,7 @@ import { execFileSync } from 'node:child_process'
 import { existsSync, readFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { setTimeout as sleep } from 'node:timers/promises'
-import { launchApp, waitFor, x11 } from './app.mjs'
+import { launchApp, waitFor, writeDocuments, x11 } from './app.mjs'
 
 /** Launches the app on a private home that `stop()` removes once every process of the run has ended. */
 export function launchSettingsApp() {
@@ -23,15 +23,10 @@ export async function settle(app) {
   })
 }
 
-/** Writes storage keys (null removes one) and reloads so the store loads them. */
+/** Writes document files (null removes one) and reloads so the store loads them. */
 export async function seed(app, entries) {
   await settle(app)
-  await app.session.execute((list) => {
-    for (const [key, value] of list) {
-      if (value === null) localStorage.removeItem(key)
-      else localStorage.setItem(key, value)
-    }
-  }, Object.entries(entries))
+  writeDocuments(app.home, entries)
   await app.session.refresh()
   await app.ready()
 }

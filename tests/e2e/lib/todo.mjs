@@ -3,7 +3,7 @@
 import { spawn } from 'node:child_process'
 import { writeFileSync } from 'node:fs'
 import { setTimeout as sleep } from 'node:timers/promises'
-import { waitFor, windowOf } from './app.mjs'
+import { waitFor, windowOf, writeDocuments } from './app.mjs'
 
 export const TODO_URL = 'vesk://localhost/todo'
 
@@ -60,20 +60,13 @@ export async function open(app, url = TODO_URL, css = '.todo-page') {
 }
 
 /**
- * Replaces the whole storage with `entries` (key → text) and reloads `url`,
- * so the store and the page load them as at start-up.
+ * Replaces every stored document with `entries` (key → text) and reloads
+ * `url`, so the store and the page load them as at start-up. The current
+ * document's reminder checker works on the cards it holds in memory, so it
+ * raises nothing for the seeded cards meanwhile.
  */
 export async function seed(app, entries, url = TODO_URL, css = '.todo-page') {
-  await app.session.execute((items) => {
-    // The current document is about to go: its reminder checker must not
-    // raise (and play) anything for the seeded cards meanwhile.
-    const read = Storage.prototype.getItem
-    Storage.prototype.getItem = function (key) {
-      return key === 'todoList' ? null : read.call(this, key)
-    }
-    localStorage.clear()
-    for (const [key, value] of Object.entries(items)) localStorage.setItem(key, value)
-  }, entries)
+  writeDocuments(app.home, entries, { replace: true })
   await open(app, url, css)
 }
 

@@ -1,0 +1,129 @@
+// Every stored document, declared once. Storage, the start-up load, moving
+// in, export, import, backups, restore and the storage-use figure all derive
+// from this table; no feature lists document names itself.
+
+import { parsePlans, type Plan } from '../plans/plans'
+import { readRaisedList, readSnoozedList } from '../todo/reminderLog'
+import type { RaisedReminder, SnoozedReminder } from '../todo/reminderLog'
+import {
+  NOTES_FAILURE,
+  SETTINGS_FAILURE,
+  parseStoredNotes,
+  parseStoredSettings,
+} from './appParsers'
+import type { Parser } from './document'
+import type { Note, SystemSettings } from './types'
+
+export interface DocumentEntry<T> {
+  /** The name on disk and in Web Storage. */
+  readonly key: string
+  /** What the user calls it, in notices. */
+  readonly label: string
+  readonly parse: Parser<T>
+  /** The console message of a failed read. */
+  readonly failureMessage: string
+  /** Part of the user's data: in every backup and restore. */
+  readonly inBackups: boolean
+  /** In the "all data" export and accepted by an import. */
+  readonly inExports: boolean
+  /** Carried to the user's other machines. */
+  readonly inSync: boolean
+}
+
+// Entries that cannot be read are dropped; the rest still guard.
+function lenientList<T>(read: (value: unknown) => T[]): Parser<T[]> {
+  return (value) => ({ ok: true, value: read(value) })
+}
+
+function listOf(what: string): Parser<unknown[]> {
+  return (value) =>
+    Array.isArray(value)
+      ? { ok: true, value: value as unknown[] }
+      : { ok: false, error: new TypeError(`${what} is not a list`) }
+}
+
+function plansParser(value: unknown): ReturnType<Parser<readonly Plan[]>> {
+  const plans = parsePlans(value)
+  return plans === null
+    ? { ok: false, error: new TypeError('the stored value is not a list of plans') }
+    : { ok: true, value: plans }
+}
+
+const userData = { inBackups: true, inExports: true, inSync: true } as const
+// The reminder checker's own memory: it only costs a reminder raised once more.
+const appMemory = { inBackups: false, inExports: false, inSync: false } as const
+
+// The order is the order of export files and backups.
+export const DOCUMENTS = {
+  systemSettings: {
+    key: 'systemSettings',
+    label: '系统设置',
+    parse: parseStoredSettings,
+    failureMessage: SETTINGS_FAILURE,
+    ...userData,
+  } satisfies DocumentEntry<Partial<SystemSettings>>,
+  /** The cards as stored, entries that are no card included. */
+  todoList: {
+    key: 'todoList',
+    label: '待办',
+    parse: listOf('todoList'),
+    failureMessage: 'Failed to parse todo list:',
+    ...userData,
+  } satisfies DocumentEntry<unknown[]>,
+  notes: {
+    key: 'notes',
+    label: '笔记',
+    parse: parseStoredNotes,
+    failureMessage: NOTES_FAILURE,
+    ...userData,
+  } satisfies DocumentEntry<Note[]>,
+  plans: {
+    key: 'plans',
+    label: '计划',
+    parse: plansParser,
+    failureMessage: 'Failed to parse plans:',
+    ...userData,
+  } satisfies DocumentEntry<readonly Plan[]>,
+  reminderLog: {
+    key: 'reminderLog',
+    label: '提醒记录',
+    parse: lenientList(readRaisedList),
+    failureMessage: 'Failed to parse the reminder log:',
+    ...appMemory,
+  } satisfies DocumentEntry<RaisedReminder[]>,
+  reminderSnoozes: {
+    key: 'reminderSnoozes',
+    label: '稍后提醒',
+    parse: lenientList(readSnoozedList),
+    failureMessage: 'Failed to parse the reminder snoozes:',
+    ...appMemory,
+  } satisfies DocumentEntry<SnoozedReminder[]>,
+}
+
+export type StorageKey = keyof typeof DOCUMENTS
+
+/** The value type a document's parser makes. */
+export type DocumentValue<K extends StorageKey> =
+  (typeof DOCUMENTS)[K]['parse'] extends Parser<infer T> ? T : never
+
+export const STORAGE_KEYS = Object.keys(DOCUMENTS) as StorageKey[]
+
+type Flag = 'inBackups' | 'inExports' | 'inSync'
+type FlaggedKey<F extends Flag> = {
+  [K in StorageKey]: (typeof DOCUMENTS)[K][F] extends true ? K : never
+}[StorageKey]
+
+function keysWith<F extends Flag>(flag: F): readonly FlaggedKey<F>[] {
+  return STORAGE_KEYS.filter((key) => DOCUMENTS[key][flag]) as FlaggedKey<F>[]
+}
+
+export type BackedUpKey = FlaggedKey<'inBackups'>
+export type ExportedKey = FlaggedKey<'inExports'>
+
+export const BACKED_UP_KEYS = keysWith('inBackups')
+export const EXPORTED_KEYS = keysWith('inExports')
+export const SYNCED_KEYS = keysWith('inSync')
+
+export function isStorageKey(name: string): name is StorageKey {
+  return Object.hasOwn(DOCUMENTS, name)
+}
