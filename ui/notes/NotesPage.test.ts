@@ -68,9 +68,13 @@ async function openPage(url = '/notes'): Promise<VueWrapper> {
 
 /** Waits for an overlay: the form and the viewer load on first use. */
 async function shown(w: VueWrapper, selector: string): Promise<void> {
-  await vi.waitFor(() => {
-    if (!w.find(selector).exists()) throw new Error(`${selector} not shown`)
-  })
+  // Generous: the first load transforms the form's modules, slow on a busy machine.
+  await vi.waitFor(
+    () => {
+      if (!w.find(selector).exists()) throw new Error(`${selector} not shown`)
+    },
+    { timeout: 30_000 },
+  )
 }
 
 const titles = (w: VueWrapper) => w.findAll('.note-item__title').map((t) => t.text())

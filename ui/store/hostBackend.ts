@@ -48,6 +48,21 @@ export class HostBackend implements PersistenceBackend {
     })
   }
 
+  /**
+   * For a page going away: every waiting text is sent at once, past the
+   * write on its way (the host keeps their order and the newest wins), since
+   * the page gets no more turns to wait for answers.
+   */
+  flush(): void {
+    for (const [key, waiting] of this.waiting) {
+      this.waiting.delete(key)
+      void this.send(key, waiting.text).then((outcome) => {
+        if (outcome.ok) this.disk.set(key, waiting.text)
+        for (const answer of waiting.answers) answer(outcome)
+      })
+    }
+  }
+
   async keepAside(key: StorageKey): Promise<string | null> {
     const answer = (await this.call('document_keep_aside', { name: key })) as {
       kept?: unknown

@@ -140,6 +140,21 @@ describe('the store over the host', () => {
     expect(host.pending).toHaveLength(2)
   })
 
+  it('sends every waiting text at once when the page goes away', async () => {
+    const host = fakeHost()
+    const { documents } = await openWith(host)
+    void documents.plans.save([])
+    const last = documents.plans.save([
+      { id: 9, createTime: 9, name: 'p9', items: [], completed: 0 },
+    ])
+    expect(host.pending).toHaveLength(1)
+    window.dispatchEvent(new Event('pagehide'))
+    await vi.waitFor(() => expect(host.pending).toHaveLength(2))
+    expect(JSON.parse(host.pending[1].args.text as string)[0].name).toBe('p9')
+    host.pending[1].answer({ ok: true, bytes: 2 })
+    expect(await last).toBe(true)
+  })
+
   it('sends a large text in pieces that put it back together', async () => {
     const host = fakeHost()
     const { documents, storage } = await openWith(host)

@@ -76,5 +76,8 @@ export async function openStore(): Promise<void> {
     await moveIn(call, webStoreTexts())
     loaded = readLoaded(await call('documents_load', {}))
   }
-  useBackend(new HostBackend(call, loaded.documents))
+  const backend = new HostBackend(call, loaded.documents)
+  useBackend(backend)
+  // A change still waiting behind a write on its way must not stay behind.
+  window.addEventListener('pagehide', () => backend.flush())
 }
