@@ -4,6 +4,7 @@
 
 import { shallowRef } from 'vue'
 import { applyImport, type ImportFailure } from '../settings/importData'
+import { askToGoOnWithoutBackup } from './backupFailureQuestion'
 import { autoBackup } from './backups'
 import { readBackup } from './backupCommands'
 
@@ -41,7 +42,7 @@ export async function restoreBackup(name: string): Promise<RestoreResult> {
     await autoBackup.backUp()
   } catch (error) {
     console.error(RESTORE_ERROR, error)
-    return { ok: false, reason: 'notBackedUp' }
+    if (!(await askToGoOnWithoutBackup(error))) return { ok: false, reason: 'notBackedUp' }
   }
   const result = applyImport(data, { wholeBackup: true })
   if (!result.ok) return { ok: false, reason: result.reason }
