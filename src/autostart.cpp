@@ -65,12 +65,13 @@ std::string autostart_entry(std::string_view executable) {
     return text;
 }
 
-std::optional<std::string> write_autostart_file(const std::string& path, std::string_view text) {
+noresult write_autostart_file(const std::string& path, std::string_view text) {
     const fs::path target{path};
     std::error_code error;
     fs::create_directories(target.parent_path(), error);
     if (error)
-        return "cannot create " + target.parent_path().string() + ": " + error.message();
+        return make_error("cannot create " + target.parent_path().string() + ": " + error.message(),
+                          error.value());
     // A half-written entry could start something odd at the next login, so
     // the new text replaces the old one in one rename.
     const fs::path temporary = target.string() + ".new";
@@ -79,26 +80,27 @@ std::optional<std::string> write_autostart_file(const std::string& path, std::st
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
         out.close();
         if (!out) {
-            const std::string reason = std::strerror(errno);
+            const int code = errno;
             fs::remove(temporary, error);
-            return "cannot write " + temporary.string() + ": " + reason;
+            return make_error("cannot write " + temporary.string() + ": " + std::strerror(code),
+                              code);
         }
     }
     fs::rename(temporary, target, error);
     if (error) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
-        return "cannot write " + path + ": " + error.message();
+        return make_error("cannot write " + path + ": " + error.message(), error.value());
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> remove_autostart_file(const std::string& path) {
+noresult remove_autostart_file(const std::string& path) {
     std::error_code error;
     fs::remove(path, error);
     if (error)
-        return "cannot remove " + path + ": " + error.message();
-    return std::nullopt;
+        return make_error("cannot remove " + path + ": " + error.message(), error.value());
+    return {};
 }
 
 } // namespace vesk

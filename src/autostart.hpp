@@ -2,6 +2,8 @@
 // The login autostart entry: a desktop entry in the user's autostart folder
 // that starts this executable hidden.
 
+#include "result.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,8 +21,8 @@ std::string desktop_exec_argument(std::string_view argument);
 // The entry's text: `executable` started with --background.
 std::string autostart_entry(std::string_view executable);
 
-// Writes the file (replacing it whole) or removes it; an error text on failure.
-std::optional<std::string> write_autostart_file(const std::string& path, std::string_view text);
-std::optional<std::string> remove_autostart_file(const std::string& path);
+// Writes the file (replacing it whole) or removes it.
+noresult write_autostart_file(const std::string& path, std::string_view text);
+noresult remove_autostart_file(const std::string& path);
 
 } // namespace vesk

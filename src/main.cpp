@@ -1,5 +1,5 @@
 // Vesk备忘录: the host process. To understand it, start reading here, then
-// platform/gtk/gtk_shell.cpp.
+// platform/gtk/gtk_shell.cpp and platform/gtk/app.hpp.
 
 #include "command_line.hpp"
 #include "platform/shell.hpp"

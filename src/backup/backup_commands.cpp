@@ -3,7 +3,7 @@
 namespace vesk::backup {
 namespace {
 
-using bridge::command_answer;
+using json_result = result<nlohmann::json>;
 
 constexpr std::size_t max_upload_id = 64;
 
@@ -44,10 +44,10 @@ nlohmann::json to_json(const backup_info& info) {
             {"plans", optional_count(info.plans)}};
 }
 
-command_answer create_command(backup_store& store, const nlohmann::json& args) {
+json_result create_command(backup_store& store, const nlohmann::json& args) {
     const auto documents = args.find("documents");
     if (documents == args.end() || !documents->is_object())
-        return command_answer::failure("backup_create: documents missing");
+        return make_error("backup_create: documents missing");
     snapshot snap;
     auto& uploads = store.uploads();
     const bool taken = take_text(*documents, "systemSettings", uploads, snap.system_settings) &&
@@ -57,46 +57,46 @@ command_answer create_command(backup_store& store, const nlohmann::json& args) {
     // Whatever this backup left pending belongs to no backup any more.
     uploads.clear();
     if (!taken)
-        return command_answer::failure("backup_create: a document is not a text");
+        return make_error("backup_create: a document is not a text");
     if (!snap.system_settings && !snap.todo_list && !snap.notes && !snap.plans)
-        return command_answer::failure("backup_create: nothing to back up");
+        return make_error("backup_create: nothing to back up");
 
-    const auto result = store.create(snap);
-    if (!result.error.empty())
-        return command_answer::failure("backup_create: " + result.error);
-    return command_answer::result({{"written", result.written},
-                                   {"backup", to_json(result.backup)},
-                                   {"removed", result.removed}});
+    const auto created = store.create(snap);
+    if (!created.ok())
+        return make_error("backup_create: " + created.error().message, created.error().code);
+    return nlohmann::json{{"written", created.value().written},
+                          {"backup", to_json(created.value().backup)},
+                          {"removed", created.value().removed}};
 }
 
-command_answer upload_command(backup_store& store, const nlohmann::json& args) {
+json_result upload_command(backup_store& store, const nlohmann::json& args) {
     const auto id = args.find("upload");
     const auto text = args.find("text");
     if (id == args.end() || !id->is_string() || id->get_ref<const std::string&>().empty() ||
         id->get_ref<const std::string&>().size() > max_upload_id || text == args.end() ||
         !text->is_string())
-        return command_answer::failure("backup_upload: upload and text expected");
+        return make_error("backup_upload: upload and text expected");
     if (!store.uploads().append(id->get_ref<const std::string&>(),
                                 text->get_ref<const std::string&>()))
-        return command_answer::failure("backup_upload: too much pending");
-    return command_answer::result(nullptr);
+        return make_error("backup_upload: too much pending");
+    return nlohmann::json(nullptr);
 }
 
-command_answer list_command(const backup_store& store) {
+json_result list_command(const backup_store& store) {
     auto backups = nlohmann::json::array();
     for (const auto& info : store.list())
         backups.push_back(to_json(info));
-    return command_answer::result(std::move(backups));
+    return backups;
 }
 
-command_answer read_command(const backup_store& store, const nlohmann::json& args) {
+json_result read_command(const backup_store& store, const nlohmann::json& args) {
     const auto name = args.find("name");
     if (name == args.end() || !name->is_string())
-        return command_answer::failure("backup_read: name missing");
-    auto result = store.read(name->get<std::string>());
-    if (!result.error.empty())
-        return command_answer::failure("backup_read: " + result.error);
-    return command_answer::result({{"name", *name}, {"text", std::move(result.text)}});
+        return make_error("backup_read: name missing");
+    auto text = store.read(name->get<std::string>());
+    if (!text.ok())
+        return make_error("backup_read: " + text.error().message, text.error().code);
+    return nlohmann::json{{"name", *name}, {"text", std::move(text).value()}};
 }
 
 } // namespace vesk::backup

@@ -82,18 +82,14 @@ struct section {
     const char* count_name;
 };
 
-std::string read_whole(const std::string& path, std::string& error) {
+result<std::string> read_whole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path;
-        return {};
-    }
+    if (!in)
+        return make_error("cannot open " + path, errno);
     std::ostringstream out;
     out << in.rdbuf();
-    if (in.bad()) {
-        error = "cannot read " + path;
-        return {};
-    }
+    if (in.bad())
+        return make_error("cannot read " + path, errno);
     return std::move(out).str();
 }
 
@@ -124,8 +120,9 @@ void read_header(const std::string& path, backup_info& info) {
     info.plans = count("plans");
 }
 
-std::string errno_text(const std::string& what) {
-    return what + ": " + std::strerror(errno);
+error_info errno_error(const std::string& what) {
+    const int code = errno;
+    return make_error(what + ": " + std::strerror(code), code);
 }
 
 bool write_all(int fd, std::string_view content) {
@@ -199,37 +196,41 @@ std::string compose_backup(const snapshot& documents) {
     return "{\"backup\":" + header.dump() + body + "\n}\n";
 }
 
-std::string write_file_atomically(const std::string& path, std::string_view content) {
+noresult write_file_atomically(const std::string& path, std::string_view content) {
     const fs::path target(path);
     const fs::path folder = target.parent_path();
     std::string temp =
         (folder / (std::string(temp_prefix) + "XXXXXX" + std::string(temp_suffix))).string();
     const int fd = ::mkstemps(temp.data(), static_cast<int>(temp_suffix.size()));
     if (fd < 0)
-        return errno_text("cannot create a file in " + folder.string());
+        return errno_error("cannot create a file in " + folder.string());
     const bool written = write_all(fd, content) && ::fsync(fd) == 0;
-    const std::string write_error = written ? "" : errno_text("cannot write " + temp);
+    const error_info write_error = written ? error_info{} : errno_error("cannot write " + temp);
     if (::close(fd) != 0 && written) {
+        const auto close_error = errno_error("cannot write " + temp);
         ::unlink(temp.c_str());
-        return errno_text("cannot write " + temp);
+        return close_error;
     }
     if (!written) {
         ::unlink(temp.c_str());
         return write_error;
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const std::string rename_error = errno_text("cannot rename to " + path);
+        const auto rename_error = errno_error("cannot rename to " + path);
         ::unlink(temp.c_str());
         return rename_error;
     }
     // The rename itself must reach the disk too.
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
-        return errno_text("cannot open " + folder.string());
+        return errno_error("cannot open " + folder.string());
     const bool synced = ::fsync(dir) == 0;
-    const std::string sync_error = synced ? "" : errno_text("cannot flush " + folder.string());
+    const error_info sync_error =
+        synced ? error_info{} : errno_error("cannot flush " + folder.string());
     ::close(dir);
-    return sync_error;
+    if (!synced)
+        return sync_error;
+    return {};
 }
 
 backup_store::backup_store(std::string folder, clock time, keep_policy policy)
@@ -260,24 +261,20 @@ std::vector<backup_info> backup_store::list() const {
     return backups;
 }
 
-read_result backup_store::read(std::string_view name) const {
+result<std::string> backup_store::read(std::string_view name) const {
     if (!parse_backup_file_name(name))
-        return {"not a backup name: " + std::string(name), {}};
-    read_result result;
-    result.text = read_whole(path_of(name), result.error);
-    return result;
+        return make_error("not a backup name: " + std::string(name));
+    return read_whole(path_of(name));
 }
 
-create_result backup_store::create(const snapshot& documents) {
-    create_result result;
+result<created_backup> backup_store::create(const snapshot& documents) {
+    created_backup result;
     const std::string content = compose_backup(documents);
 
     std::error_code ec;
     fs::create_directories(m_folder, ec);
-    if (ec) {
-        result.error = "cannot create " + m_folder + ": " + ec.message();
-        return result;
-    }
+    if (ec)
+        return make_error("cannot create " + m_folder + ": " + ec.message(), ec.value());
     // Left behind by a write that a crash cut short.
     for (fs::directory_iterator it(m_folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
@@ -289,9 +286,8 @@ create_result backup_store::create(const snapshot& documents) {
 
     const auto existing = list();
     if (!existing.empty()) {
-        std::string read_error;
-        const std::string newest = read_whole(path_of(existing.front().name), read_error);
-        if (read_error.empty() && newest == content) {
+        const auto newest = read_whole(path_of(existing.front().name));
+        if (newest.ok() && newest.value() == content) {
             result.backup = existing.front();
             return result;
         }
@@ -304,10 +300,8 @@ create_result backup_store::create(const snapshot& documents) {
         ++time;
         name = backup_file_name(time);
     }
-    if (const auto error = write_file_atomically(path_of(name), content); !error.empty()) {
-        result.error = error;
-        return result;
-    }
+    if (auto written = write_file_atomically(path_of(name), content); !written.ok())
+        return written.error();
     result.written = true;
     result.backup.name = name;
     result.backup.time_ms = *parse_backup_file_name(name);

@@ -4,6 +4,7 @@
 // GTK-free; the platform layer only tells it where the folder is.
 
 #include "backup_prune.hpp"
+#include "result.hpp"
 #include "snapshot_uploads.hpp"
 
 #include <cstdint>
@@ -35,17 +36,11 @@ struct backup_info {
     std::optional<std::size_t> cards, notes, plans;
 };
 
-struct create_result {
-    std::string error; // empty on success
+struct created_backup {
     // False when the newest backup already holds exactly this snapshot.
     bool written = false;
     backup_info backup;
     std::vector<std::string> removed;
-};
-
-struct read_result {
-    std::string error; // empty on success
-    std::string text;
 };
 
 struct clock {
@@ -62,9 +57,10 @@ class backup_store {
 
     const std::string& folder() const { return m_folder; }
 
-    create_result create(const snapshot& documents);
+    result<created_backup> create(const snapshot& documents);
     std::vector<backup_info> list() const;
-    read_result read(std::string_view name) const;
+    // The whole text of one backup.
+    result<std::string> read(std::string_view name) const;
 
     // Document texts on their way in, piece by piece.
     snapshot_uploads& uploads() { return m_uploads; }
@@ -84,7 +80,7 @@ std::string compose_backup(const snapshot& documents);
 
 // Writes `content` to `path` so that a crash leaves either the old file or
 // the new one, never a part: a temporary file in the same folder, flushed to
-// disk, renamed over the target, and the folder flushed. Empty on success.
-std::string write_file_atomically(const std::string& path, std::string_view content);
+// disk, renamed over the target, and the folder flushed.
+noresult write_file_atomically(const std::string& path, std::string_view content);
 
 } // namespace vesk::backup

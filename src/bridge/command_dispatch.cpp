@@ -2,6 +2,8 @@
 
 #include "backup/backup_commands.hpp"
 
+#include <utility>
+
 namespace vesk::bridge {
 namespace {
 
@@ -79,32 +81,83 @@ command_answer set_autostart(const command_call& call, const native_actions& act
         return needs_enabled(call);
     if (!actions.set_autostart)
         return unavailable(call);
-    if (const auto error = actions.set_autostart(*enabled))
-        return command_answer::failure("set_autostart: " + *error);
+    if (const auto written = actions.set_autostart(*enabled); !written.ok())
+        return command_answer::failure("set_autostart: " + written.error().message);
     return command_answer::result(true);
 }
 
-command_answer dispatch_backup(const command_call& call, const native_actions& actions) {
-    const auto unavailable = [&] {
-        return command_answer::failure(call.command + ": no backup folder");
-    };
-    if (call.command == "backup_create")
-        return actions.backups ? backup::create_command(*actions.backups, call.args)
-                               : unavailable();
-    if (call.command == "backup_upload")
-        return actions.backups ? backup::upload_command(*actions.backups, call.args)
-                               : unavailable();
-    if (call.command == "backup_list")
-        return actions.backups ? backup::list_command(*actions.backups) : unavailable();
-    if (call.command == "backup_read")
-        return actions.backups ? backup::read_command(*actions.backups, call.args) : unavailable();
-    if (call.command == "backup_open_folder") {
-        if (!actions.backups || !actions.open_backup_folder || !actions.open_backup_folder())
-            return command_answer::failure("backup_open_folder: the folder could not be shown");
-        return command_answer::result(nullptr);
-    }
-    return not_found(call.command);
+command_answer flash_taskbar(const command_call&, const native_actions& actions) {
+    // Arguments are ignored: the calling window is the one that flashes.
+    if (!actions.flash_taskbar || !actions.flash_taskbar())
+        return command_answer::failure("flash_taskbar: the calling window is unavailable");
+    return command_answer::result(nullptr);
 }
+
+command_answer get_autostart(const command_call& call, const native_actions& actions) {
+    return actions.get_autostart ? command_answer::result(actions.get_autostart())
+                                 : unavailable(call);
+}
+
+command_answer quit_app(const command_call& call, const native_actions& actions) {
+    if (!actions.quit_app)
+        return unavailable(call);
+    actions.quit_app();
+    return command_answer::result(nullptr);
+}
+
+// A command of the backup folder; fails without one rather than guessing.
+template <typename Command>
+command_answer with_backups(const command_call& call, const native_actions& actions,
+                            Command command) {
+    if (!actions.backups)
+        return command_answer::failure(call.command + ": no backup folder");
+    return command_answer::from(command(*actions.backups));
+}
+
+command_answer backup_create(const command_call& call, const native_actions& actions) {
+    return with_backups(call, actions, [&](backup::backup_store& s) {
+        return backup::create_command(s, call.args);
+    });
+}
+
+command_answer backup_upload(const command_call& call, const native_actions& actions) {
+    return with_backups(call, actions, [&](backup::backup_store& s) {
+        return backup::upload_command(s, call.args);
+    });
+}
+
+command_answer backup_list(const command_call& call, const native_actions& actions) {
+    return with_backups(call, actions,
+                        [](backup::backup_store& s) { return backup::list_command(s); });
+}
+
+command_answer backup_read(const command_call& call, const native_actions& actions) {
+    return with_backups(
+        call, actions, [&](backup::backup_store& s) { return backup::read_command(s, call.args); });
+}
+
+command_answer backup_open_folder(const command_call&, const native_actions& actions) {
+    if (!actions.backups || !actions.open_backup_folder || !actions.open_backup_folder())
+        return command_answer::failure("backup_open_folder: the folder could not be shown");
+    return command_answer::result(nullptr);
+}
+
+using handler = command_answer (*)(const command_call&, const native_actions&);
+
+// Every command the page may call: name, handler.
+constexpr std::pair<std::string_view, handler> commands[] = {
+    {"flash_taskbar", flash_taskbar},
+    {"notify_reminder", notify_reminder},
+    {"set_background_mode", set_background_mode},
+    {"set_autostart", set_autostart},
+    {"get_autostart", get_autostart},
+    {"quit_app", quit_app},
+    {"backup_create", backup_create},
+    {"backup_upload", backup_upload},
+    {"backup_list", backup_list},
+    {"backup_read", backup_read},
+    {"backup_open_folder", backup_open_folder},
+};
 
 } // namespace
 
@@ -126,34 +179,11 @@ std::optional<command_call> parse_message(std::string_view text) {
 
 command_answer dispatch(const command_call& call, const native_actions& actions) {
     // Names of the form "plugin:<module>|<command>" address built-in modules of
-    // a window shell; this host has none, so no such call is ever granted.
-    if (call.command.rfind("plugin:", 0) == 0)
-        return not_found(call.command);
-
-    if (call.command == "flash_taskbar") {
-        // Arguments are ignored: the calling window is the one that flashes.
-        if (!actions.flash_taskbar || !actions.flash_taskbar())
-            return command_answer::failure("flash_taskbar: the calling window is unavailable");
-        return command_answer::result(nullptr);
+    // a window shell; this host has none, so no such name is in the table.
+    for (const auto& [name, run] : commands) {
+        if (name == call.command)
+            return run(call, actions);
     }
-    if (call.command == "notify_reminder")
-        return notify_reminder(call, actions);
-    if (call.command == "set_background_mode")
-        return set_background_mode(call, actions);
-    if (call.command == "set_autostart")
-        return set_autostart(call, actions);
-    if (call.command == "get_autostart")
-        return actions.get_autostart ? command_answer::result(actions.get_autostart())
-                                     : unavailable(call);
-    if (call.command == "quit_app") {
-        if (!actions.quit_app)
-            return unavailable(call);
-        actions.quit_app();
-        return command_answer::result(nullptr);
-    }
-
-    if (call.command.rfind("backup_", 0) == 0)
-        return dispatch_backup(call, actions);
     return not_found(call.command);
 }
 

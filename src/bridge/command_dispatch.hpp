@@ -3,6 +3,7 @@
 // GTK-free; the platform layer supplies the native actions.
 
 #include "../reminder_notification.hpp"
+#include "../result.hpp"
 
 #include <cstddef>
 #include <functional>
@@ -25,17 +26,26 @@ struct command_call {
 // A result is a JSON value for the page's promise to resolve with; an error
 // is the text it rejects with. A deferred answer comes later, through
 // native_actions::answer_later.
-struct command_answer {
-    bool ok = true;
-    nlohmann::json value;
-    std::string error;
-    bool deferred = false;
-
-    static command_answer result(nlohmann::json v) { return {true, std::move(v), {}, false}; }
-    static command_answer failure(std::string text) {
-        return {false, nullptr, std::move(text), false};
+class command_answer {
+  public:
+    static command_answer result(nlohmann::json v) { return {std::move(v), false}; }
+    static command_answer failure(std::string text) { return {make_error(std::move(text)), false}; }
+    static command_answer later() { return {nlohmann::json(nullptr), true}; }
+    static command_answer from(vesk::result<nlohmann::json> outcome) {
+        return {std::move(outcome), false};
     }
-    static command_answer later() { return {true, nullptr, {}, true}; }
+
+    bool ok() const { return m_outcome.ok(); }
+    bool deferred() const { return m_deferred; }
+    const nlohmann::json& value() const { return m_outcome.value(); }
+    const std::string& error() const { return m_outcome.error().message; }
+
+  private:
+    command_answer(vesk::result<nlohmann::json> outcome, bool deferred)
+        : m_outcome(std::move(outcome)), m_deferred(deferred) {}
+
+    vesk::result<nlohmann::json> m_outcome;
+    bool m_deferred;
 };
 
 // Deepest nesting of arrays and objects a message may have, counting the
@@ -57,8 +67,8 @@ struct native_actions {
         nullptr;
     // While on, closing the window hides it instead of quitting.
     std::function<void(bool)> set_background_mode = nullptr;
-    // Writes or removes the login autostart entry; an error text on failure.
-    std::function<std::optional<std::string>(bool)> set_autostart = nullptr;
+    // Writes or removes the login autostart entry.
+    std::function<noresult(bool)> set_autostart = nullptr;
     std::function<bool()> get_autostart = nullptr;
     // The normal close that keeps every write.
     std::function<void()> quit_app = nullptr;
@@ -70,6 +80,7 @@ struct native_actions {
     std::function<bool()> open_backup_folder = nullptr;
 };
 
+// Runs a command; an unknown name fails.
 command_answer dispatch(const command_call& call, const native_actions& actions);
 
 // The whole round trip, as the platform layer calls it.

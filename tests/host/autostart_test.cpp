@@ -98,23 +98,25 @@ TEST(autostart, write_replace_remove_and_failures) {
         return text.str();
     };
 
-    EXPECT_EQ(write_autostart_file(file, "one"), std::nullopt); // creates the folder
+    EXPECT_TRUE(write_autostart_file(file, "one").ok()); // creates the folder
     EXPECT_EQ(read(), "one");
-    EXPECT_EQ(write_autostart_file(file, "two"), std::nullopt);
+    EXPECT_TRUE(write_autostart_file(file, "two").ok());
     EXPECT_EQ(read(), "two");
     EXPECT_FALSE(fs::exists(file + ".new"));
-    EXPECT_EQ(remove_autostart_file(file), std::nullopt);
+    EXPECT_TRUE(remove_autostart_file(file).ok());
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_EQ(remove_autostart_file(file), std::nullopt); // already gone
+    EXPECT_TRUE(remove_autostart_file(file).ok()); // already gone
 
     // A folder in the file's place: both directions fail with a reason.
     fs::create_directories(fs::path(file) / "inside");
     const auto write_error = write_autostart_file(file, "x");
-    ASSERT_TRUE(write_error);
-    EXPECT_EQ(write_error->rfind("cannot write ", 0), 0u) << *write_error;
+    ASSERT_FALSE(write_error.ok());
+    EXPECT_EQ(write_error.error().message.rfind("cannot write ", 0), 0u)
+        << write_error.error().message;
     EXPECT_FALSE(fs::exists(file + ".new"));
     const auto remove_error = remove_autostart_file(file);
-    ASSERT_TRUE(remove_error);
-    EXPECT_EQ(remove_error->rfind("cannot remove ", 0), 0u) << *remove_error;
+    ASSERT_FALSE(remove_error.ok());
+    EXPECT_EQ(remove_error.error().message.rfind("cannot remove ", 0), 0u)
+        << remove_error.error().message;
     fs::remove_all(root);
 }

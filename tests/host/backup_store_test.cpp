@@ -58,6 +58,13 @@ class backup_folder : public ::testing::Test {
     std::int64_t now = start;
 };
 
+// A backup that must succeed.
+created_backup backup_made(backup_store& backups, const snapshot& s) {
+    auto result = backups.create(s);
+    EXPECT_TRUE(result.ok()) << result.error().message;
+    return result.ok() ? std::move(result).value() : created_backup{};
+}
+
 snapshot sample(int cards = 2) {
     snapshot s;
     s.system_settings =
@@ -76,8 +83,7 @@ snapshot sample(int cards = 2) {
 TEST_F(backup_folder, a_backup_is_an_all_data_file_with_plans_and_stored_key_order) {
     auto backups = store();
     const auto s = sample(3);
-    const auto result = backups.create(s);
-    ASSERT_EQ(result.error, "");
+    const auto result = backup_made(backups, s);
     EXPECT_TRUE(result.written);
     EXPECT_EQ(result.backup.name, backup_file_name(start));
     EXPECT_EQ(files(), std::vector<std::string>{backup_file_name(start)});
@@ -123,8 +129,7 @@ TEST_F(backup_folder, absent_documents_are_left_out_and_unreadable_ones_kept_as_
         s.*c.field = c.text;
         now += minute;
         auto backups = store();
-        const auto result = backups.create(s);
-        ASSERT_EQ(result.error, "");
+        const auto result = backup_made(backups, s);
         const auto parsed = nlohmann::json::parse(slurp(folder / result.backup.name));
         EXPECT_FALSE(parsed.contains(c.key));
         EXPECT_EQ(parsed["unreadable"][c.key], c.text);
@@ -137,25 +142,24 @@ TEST_F(backup_folder, absent_documents_are_left_out_and_unreadable_ones_kept_as_
 
 TEST_F(backup_folder, an_identical_snapshot_is_not_written_twice) {
     auto backups = store();
-    const auto first = backups.create(sample(2));
+    const auto first = backup_made(backups, sample(2));
     now += minute;
-    const auto again = backups.create(sample(2));
+    const auto again = backup_made(backups, sample(2));
     EXPECT_FALSE(again.written);
-    EXPECT_EQ(again.error, "");
     EXPECT_EQ(again.backup.name, first.backup.name);
     now += minute;
-    const auto changed = backups.create(sample(3));
+    const auto changed = backup_made(backups, sample(3));
     EXPECT_TRUE(changed.written);
     // Back to the first state: it differs from the newest, so it is written.
     now += minute;
-    EXPECT_TRUE(backups.create(sample(2)).written);
+    EXPECT_TRUE(backup_made(backups, sample(2)).written);
     EXPECT_EQ(files().size(), 3u);
 }
 
 TEST_F(backup_folder, two_backups_within_one_millisecond_get_two_files_in_order) {
     auto backups = store();
-    const auto a = backups.create(sample(1));
-    const auto b = backups.create(sample(2));
+    const auto a = backup_made(backups, sample(1));
+    const auto b = backup_made(backups, sample(2));
     ASSERT_TRUE(a.written && b.written);
     EXPECT_LT(a.backup.name, b.backup.name);
     const auto listed = backups.list();
@@ -169,7 +173,7 @@ TEST_F(backup_folder, each_write_prunes_by_the_keep_policy) {
     // One backup a day for five days, then four more today.
     for (int i = 0; i < 9; ++i) {
         now = start + (i < 5 ? i * day : 4 * day + (i - 4) * minute);
-        const auto result = backups.create(sample(i));
+        const auto result = backup_made(backups, sample(i));
         ASSERT_TRUE(result.written);
         names.push_back(result.backup.name);
     }
@@ -179,7 +183,7 @@ TEST_F(backup_folder, each_write_prunes_by_the_keep_policy) {
 
 TEST_F(backup_folder, reading_refuses_names_that_are_not_backups) {
     auto backups = store();
-    const auto made = backups.create(sample());
+    const auto made = backup_made(backups, sample());
     // A file outside the folder that a crafted name might reach.
     std::ofstream(root / "secret.json") << "{}";
     std::ofstream(folder / "notes.json") << "{}";
@@ -191,12 +195,10 @@ TEST_F(backup_folder, reading_refuses_names_that_are_not_backups) {
                            "backup-2026-12-14T12-00-00-000Z.json/../../secret.json"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
-        const auto result = backups.read(name);
-        EXPECT_NE(result.error, "");
-        EXPECT_EQ(result.text, "");
+        EXPECT_FALSE(backups.read(name).ok());
     }
-    EXPECT_EQ(backups.read(made.backup.name).text, slurp(folder / made.backup.name));
-    EXPECT_NE(backups.read(backup_file_name(start + 1)).error, ""); // well-formed, missing
+    EXPECT_EQ(backups.read(made.backup.name).value(), slurp(folder / made.backup.name));
+    EXPECT_FALSE(backups.read(backup_file_name(start + 1)).ok()); // well-formed, missing
 }
 
 TEST_F(backup_folder, listing_skips_foreign_files_and_stale_temporaries_are_cleared) {
@@ -209,7 +211,7 @@ TEST_F(backup_folder, listing_skips_foreign_files_and_stale_temporaries_are_clea
     const auto listed = backups.list();
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_FALSE(listed[0].cards.has_value()); // no header to read
-    backups.create(sample());
+    backup_made(backups, sample());
     EXPECT_FALSE(fs::exists(folder / ".backup-AbCdEf.tmp"));
     EXPECT_TRUE(fs::exists(folder / "readme.txt"));
 }
@@ -217,7 +219,7 @@ TEST_F(backup_folder, listing_skips_foreign_files_and_stale_temporaries_are_clea
 TEST_F(backup_folder, atomic_write_replaces_whole_and_leaves_no_temporary) {
     const auto target = (root / "file.json").string();
     std::ofstream(target) << std::string(100'000, 'o');
-    ASSERT_EQ(write_file_atomically(target, "{\"new\":1}"), "");
+    ASSERT_TRUE(write_file_atomically(target, "{\"new\":1}").ok());
     EXPECT_EQ(slurp(target), "{\"new\":1}");
     EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
 
@@ -229,7 +231,7 @@ TEST_F(backup_folder, atomic_write_replaces_whole_and_leaves_no_temporary) {
     const auto error = write_file_atomically((locked / "file.json").string(), "new");
     fs::permissions(locked, fs::perms::owner_all);
     if (::geteuid() != 0) { // root writes anywhere
-        EXPECT_NE(error, "");
+        EXPECT_FALSE(error.ok());
         EXPECT_EQ(slurp(locked / "file.json"), "old");
         EXPECT_EQ(std::distance(fs::directory_iterator(locked), fs::directory_iterator()), 1);
     }
@@ -249,22 +251,22 @@ TEST_F(backup_folder, bridge_commands_round_trip_and_check_their_arguments) {
                                     {"notes", nullptr},
                                     {"plans", "[]"}}}}}};
     const auto created = handle_message(create.dump(), actions);
-    ASSERT_TRUE(created.ok) << created.error;
-    EXPECT_EQ(created.value["written"], true);
-    EXPECT_EQ(created.value["backup"]["cards"], 2);
-    EXPECT_TRUE(created.value["backup"]["notes"].is_null());
-    const std::string name = created.value["backup"]["name"];
+    ASSERT_TRUE(created.ok()) << created.error();
+    EXPECT_EQ(created.value()["written"], true);
+    EXPECT_EQ(created.value()["backup"]["cards"], 2);
+    EXPECT_TRUE(created.value()["backup"]["notes"].is_null());
+    const std::string name = created.value()["backup"]["name"];
 
     const auto listed = handle_message(R"({"cmd":"backup_list","args":{}})", actions);
-    ASSERT_TRUE(listed.ok);
-    ASSERT_EQ(listed.value.size(), 1u);
-    EXPECT_EQ(listed.value[0]["name"], name);
-    EXPECT_EQ(listed.value[0]["time"], start);
+    ASSERT_TRUE(listed.ok());
+    ASSERT_EQ(listed.value().size(), 1u);
+    EXPECT_EQ(listed.value()[0]["name"], name);
+    EXPECT_EQ(listed.value()[0]["time"], start);
 
     const auto read = handle_message(
         nlohmann::json{{"cmd", "backup_read"}, {"args", {{"name", name}}}}.dump(), actions);
-    ASSERT_TRUE(read.ok);
-    EXPECT_EQ(nlohmann::json::parse(read.value["text"].get<std::string>())["todoList"],
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(nlohmann::json::parse(read.value()["text"].get<std::string>())["todoList"],
               nlohmann::json::parse("[1,2]"));
 
     const char* refused[] = {
@@ -279,7 +281,7 @@ TEST_F(backup_folder, bridge_commands_round_trip_and_check_their_arguments) {
     };
     for (const char* message : refused) {
         SCOPED_TRACE(message);
-        EXPECT_FALSE(handle_message(message, actions).ok);
+        EXPECT_FALSE(handle_message(message, actions).ok());
     }
     EXPECT_EQ(files().size(), 1u);
 
@@ -289,7 +291,7 @@ TEST_F(backup_folder, bridge_commands_round_trip_and_check_their_arguments) {
         SCOPED_TRACE(cmd);
         const auto answer =
             handle_message(nlohmann::json{{"cmd", cmd}, {"args", create["args"]}}.dump(), none);
-        EXPECT_FALSE(answer.ok);
+        EXPECT_FALSE(answer.ok());
     }
 }
 
@@ -315,33 +317,33 @@ TEST_F(backup_folder, large_documents_arrive_in_pieces) {
 
     const std::string notes = R"([{"id":"n1","title":"笔记","tags":[]},{"id":"n2","tags":[]}])";
     for (std::size_t at = 0; at < notes.size(); at += 7)
-        ASSERT_TRUE(upload("u1", notes.substr(at, 7)).ok);
+        ASSERT_TRUE(upload("u1", notes.substr(at, 7)).ok());
     const auto created = create("u1");
-    ASSERT_TRUE(created.ok) << created.error;
-    EXPECT_EQ(created.value["backup"]["notes"], 2);
+    ASSERT_TRUE(created.ok()) << created.error();
+    EXPECT_EQ(created.value()["backup"]["notes"], 2);
     EXPECT_EQ(nlohmann::json::parse(
-                  slurp(folder / created.value["backup"]["name"].get<std::string>()))["notes"],
+                  slurp(folder / created.value()["backup"]["name"].get<std::string>()))["notes"],
               nlohmann::json::parse(notes));
     EXPECT_EQ(backups.uploads().pending_bytes(), 0u);
 
     // An upload that is not there (taken, or never sent) fails the backup.
     now += minute;
-    EXPECT_FALSE(create("u1").ok);
-    EXPECT_FALSE(create("never").ok);
+    EXPECT_FALSE(create("u1").ok());
+    EXPECT_FALSE(create("never").ok());
 
     // Pieces left by a page that went away are dropped by the next backup.
-    ASSERT_TRUE(upload("left", "[1,").ok);
+    ASSERT_TRUE(upload("left", "[1,").ok());
     now += minute;
     ASSERT_TRUE(
         handle_message(R"({"cmd":"backup_create","args":{"documents":{"plans":"[1]"}}})", actions)
-            .ok);
+            .ok());
     EXPECT_EQ(backups.uploads().pending_bytes(), 0u);
 
     for (const char* message : {R"({"cmd":"backup_upload","args":{"text":"x"}})",
                                 R"({"cmd":"backup_upload","args":{"upload":"","text":"x"}})",
                                 R"({"cmd":"backup_upload","args":{"upload":"a","text":1}})"}) {
         SCOPED_TRACE(message);
-        EXPECT_FALSE(handle_message(message, actions).ok);
+        EXPECT_FALSE(handle_message(message, actions).ok());
     }
 }
 

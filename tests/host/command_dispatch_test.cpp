@@ -34,8 +34,8 @@ TEST(dispatch, flash_taskbar_answers_null_whatever_the_arguments) {
         SCOPED_TRACE(message);
         recorder r;
         const auto answer = handle_message(message, r.actions());
-        EXPECT_TRUE(answer.ok);
-        EXPECT_TRUE(answer.value.is_null());
+        EXPECT_TRUE(answer.ok());
+        EXPECT_TRUE(answer.value().is_null());
         EXPECT_EQ(r.flashes, 1);
     }
 }
@@ -60,8 +60,8 @@ TEST(dispatch, other_names_are_not_found_with_the_name_as_sent) {
         recorder r;
         nlohmann::json message{{"cmd", name}, {"args", nlohmann::json::object()}};
         const auto answer = handle_message(message.dump(), r.actions());
-        EXPECT_FALSE(answer.ok);
-        EXPECT_EQ(answer.error, std::string("Command ") + name + " not found");
+        EXPECT_FALSE(answer.ok());
+        EXPECT_EQ(answer.error(), std::string("Command ") + name + " not found");
         EXPECT_EQ(r.flashes, 0);
     }
 }
@@ -70,7 +70,7 @@ TEST(dispatch, two_calls_flash_twice) {
     recorder r;
     const auto first = handle_message(R"({"cmd":"flash_taskbar","args":{}})", r.actions());
     const auto second = handle_message(R"({"cmd":"flash_taskbar","args":{}})", r.actions());
-    EXPECT_TRUE(first.ok && second.ok);
+    EXPECT_TRUE(first.ok() && second.ok());
     EXPECT_EQ(r.flashes, 2);
 }
 
@@ -78,8 +78,8 @@ TEST(dispatch, a_missing_window_is_reported_not_resolved) {
     recorder r;
     r.window_available = false;
     const auto answer = handle_message(R"({"cmd":"flash_taskbar","args":{}})", r.actions());
-    EXPECT_FALSE(answer.ok);
-    EXPECT_FALSE(answer.error.empty());
+    EXPECT_FALSE(answer.ok());
+    EXPECT_FALSE(answer.error().empty());
 }
 
 TEST(dispatch, malformed_messages_are_errors) {
@@ -95,7 +95,7 @@ TEST(dispatch, malformed_messages_are_errors) {
         SCOPED_TRACE(message);
         recorder r;
         const auto answer = handle_message(message, r.actions());
-        EXPECT_FALSE(answer.ok);
+        EXPECT_FALSE(answer.ok());
         EXPECT_EQ(r.flashes, 0);
     }
 }
@@ -136,10 +136,10 @@ TEST(dispatch, messages_nested_too_deep_are_refused_without_parsing) {
         SCOPED_TRACE(c.name);
         recorder r;
         const auto answer = handle_message(c.message, r.actions());
-        EXPECT_EQ(answer.ok, c.accepted);
+        EXPECT_EQ(answer.ok(), c.accepted);
         EXPECT_EQ(r.flashes, c.accepted ? 1 : 0);
         if (!c.accepted) {
-            EXPECT_EQ(answer.error, "Malformed command message");
+            EXPECT_EQ(answer.error(), "Malformed command message");
         }
     }
 }
@@ -160,9 +160,11 @@ struct desktop_recorder {
     native_actions actions() {
         native_actions a;
         a.set_background_mode = [this](bool on) { background_modes.push_back(on); };
-        a.set_autostart = [this](bool on) {
+        a.set_autostart = [this](bool on) -> vesk::noresult {
             autostart_requests.push_back(on);
-            return autostart_error;
+            if (autostart_error)
+                return vesk::make_error(*autostart_error);
+            return {};
         };
         a.get_autostart = [this] { return autostart_on; };
         a.quit_app = [this] { ++quits; };
@@ -204,12 +206,12 @@ TEST(dispatch, desktop_commands_answer_as_agreed_with_the_page) {
         SCOPED_TRACE(c.message);
         desktop_recorder r;
         const auto answer = handle_message(c.message, r.actions());
-        EXPECT_FALSE(answer.deferred);
-        EXPECT_EQ(answer.ok, c.ok);
+        EXPECT_FALSE(answer.deferred());
+        EXPECT_EQ(answer.ok(), c.ok);
         if (c.ok) {
-            EXPECT_EQ(answer.value, c.value);
+            EXPECT_EQ(answer.value(), c.value);
         } else {
-            EXPECT_EQ(answer.error, c.error);
+            EXPECT_EQ(answer.error(), c.error);
             EXPECT_TRUE(r.background_modes.empty() && r.autostart_requests.empty() &&
                         r.quits == 0 && r.notices.empty());
         }
@@ -226,12 +228,12 @@ TEST(dispatch, desktop_commands_reach_their_actions) {
     EXPECT_EQ(r.quits, 1);
 
     r.autostart_on = true;
-    EXPECT_EQ(handle_message(R"({"cmd":"get_autostart"})", actions).value, true);
+    EXPECT_EQ(handle_message(R"({"cmd":"get_autostart"})", actions).value(), true);
     r.autostart_error = "cannot write /x: No space left on device";
     const auto failed =
         handle_message(R"({"cmd":"set_autostart","args":{"enabled":false}})", actions);
-    EXPECT_FALSE(failed.ok);
-    EXPECT_EQ(failed.error, "set_autostart: cannot write /x: No space left on device");
+    EXPECT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), "set_autostart: cannot write /x: No space left on device");
     EXPECT_EQ(r.autostart_requests, (std::vector<bool>{false}));
 }
 
@@ -240,21 +242,21 @@ TEST(dispatch, notify_reminder_answers_when_the_service_has) {
     const auto answer = handle_message(
         R"({"cmd":"notify_reminder","args":{"id":"c1","title":"待办事项提醒","body":"b"}})",
         r.actions());
-    EXPECT_TRUE(answer.deferred);
+    EXPECT_TRUE(answer.deferred());
     ASSERT_EQ(r.notices.size(), 1u);
     EXPECT_EQ(r.notices[0].id, "c1");
     EXPECT_EQ(r.notices[0].title, "待办事项提醒");
     EXPECT_TRUE(r.later.empty()); // nothing until the service has answered
     r.notice_done(false);
     ASSERT_EQ(r.later.size(), 1u);
-    EXPECT_TRUE(r.later[0].ok);
-    EXPECT_EQ(r.later[0].value, false);
+    EXPECT_TRUE(r.later[0].ok());
+    EXPECT_EQ(r.later[0].value(), false);
 
     // A host without notifications says false at once.
     const auto none = handle_message(
         R"({"cmd":"notify_reminder","args":{"id":"c1","title":"t","body":"b"}})", native_actions{});
-    EXPECT_FALSE(none.deferred);
-    EXPECT_EQ(none.value, false);
+    EXPECT_FALSE(none.deferred());
+    EXPECT_EQ(none.value(), false);
 }
 
 TEST(dispatch, desktop_commands_without_their_action_fail) {
@@ -262,7 +264,7 @@ TEST(dispatch, desktop_commands_without_their_action_fail) {
         SCOPED_TRACE(name);
         const nlohmann::json message{{"cmd", name}, {"args", {{"enabled", true}}}};
         const auto answer = handle_message(message.dump(), native_actions{});
-        EXPECT_FALSE(answer.ok);
-        EXPECT_EQ(answer.error, std::string(name) + ": not available");
+        EXPECT_FALSE(answer.ok());
+        EXPECT_EQ(answer.error(), std::string(name) + ": not available");
     }
 }
