@@ -36,8 +36,11 @@ bool is_ui_address(std::string_view uri) {
 navigation_verdict classify_navigation(std::string_view uri, const navigation_origin& origin) {
     if (is_ui_address(uri))
         return navigation_verdict::allow;
-    if (uri == "about:srcdoc")
-        return navigation_verdict::allow;
+    // about:srcdoc would put the page's own origin in a frame (or blank the
+    // window when the top frame goes there); javascript: addresses run code
+    // and can replace the document. The UI uses neither.
+    if (has_prefix_ci(uri, "about:srcdoc") || has_prefix_ci(uri, "javascript:"))
+        return navigation_verdict::deny;
     // Unloading the page is how the host makes the engine commit storage at
     // close; a page that blanked itself would just lose the UI. The engine
     // does not tell frames apart here, and the UI has no frames to blank.

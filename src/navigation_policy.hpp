@@ -8,7 +8,7 @@
 namespace vesk {
 
 enum class navigation_verdict {
-    allow,         // a UI document, about:srcdoc, a blob the page made, the host's own about:blank
+    allow,         // a UI document, a blob the page made, the host's own about:blank
     open_external, // a clicked http(s) or mailto: link: hand to the desktop's default handler
     deny,
 };

@@ -12,3 +12,9 @@ declare module 'virtual:hljs-languages' {
   /** Language → the languages it embeds. */
   export const requires: Record<string, string[]>
 }
+
+declare module 'color-name' {
+  /** CSS colour name → its red, green and blue values. */
+  const names: Readonly<Record<string, readonly [number, number, number]>>
+  export default names
+}

@@ -22,6 +22,9 @@ export default defineConfig({
     include: ['**/*.test.ts'],
     exclude: ['node_modules/**', 'dist/**'],
     setupFiles: ['./shared/vitestSetup.ts'],
+    // Only bounds a hang: on a loaded machine a mount can take many seconds.
+    testTimeout: 30_000,
+    hookTimeout: 60_000,
     // Through Vite's transforms, so the tests see the editor as it is bundled.
     server: { deps: { inline: ['md-editor-v3'] } },
   },

@@ -279,6 +279,8 @@ response serve(std::span<const asset_entry> table, std::string_view raw_path) {
     for (const auto& key : candidates) {
         if (auto body = lookup_asset(table, key)) {
             answer.content_type = std::string(sniff_content_type(path, *body));
+            if (answer.content_type == "text/html")
+                answer.security_policy = std::string(content_security_policy);
             answer.body = std::move(*body);
             return answer;
         }

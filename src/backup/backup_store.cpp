@@ -1,5 +1,6 @@
 #include "backup_store.hpp"
 
+#include "backup_file.hpp"
 #include "backup_names.hpp"
 #include "documents/atomic_file.hpp"
 
@@ -25,8 +26,6 @@ namespace {
 constexpr int backup_format = 1;
 // Temporary files of unfinished writes; a crash may leave one behind.
 constexpr std::string_view temp_prefix = ".backup-";
-// The header line is short; a longer first line is not one of ours.
-constexpr std::size_t header_limit = 512;
 
 // Checks a stored document in one pass without building it in memory, and
 // counts the entries of a top-level list.
@@ -82,42 +81,6 @@ struct section {
     const char* count_name;
 };
 
-result<std::string> read_whole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return make_error("cannot open " + path, errno);
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad())
-        return make_error("cannot read " + path, errno);
-    return std::move(out).str();
-}
-
-// The counts in the first line of a backup file, if it is one of ours.
-void read_header(const std::string& path, backup_info& info) {
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    line.resize(header_limit);
-    in.read(line.data(), static_cast<std::streamsize>(line.size()));
-    line.resize(static_cast<std::size_t>(in.gcount()));
-    const auto end = line.find('\n');
-    if (end == std::string::npos || end == 0 || line[end - 1] != ',')
-        return;
-    line.resize(end - 1);
-    line += '}';
-    const auto header = nlohmann::json::parse(line, nullptr, false);
-    if (!header.is_object() || !header.contains("backup") || !header["backup"].is_object())
-        return;
-    const auto& fields = header["backup"];
-    const auto count = [&](const char* name) -> std::optional<std::size_t> {
-        const auto it = fields.find(name);
-        if (it == fields.end() || !it->is_number_unsigned())
-            return std::nullopt;
-        return it->get<std::size_t>();
-    };
-    info.cards = count("cards");
-    info.notes = count("notes");
-    info.plans = count("plans");
 }
 
 } // namespace
@@ -143,7 +106,7 @@ clock system_clock() {
     };
 }
 
-std::string compose_backup(const snapshot& documents) {
+std::string compose_backup(const snapshot& documents, std::optional<std::int64_t> written_ms) {
     const section sections[] = {
         {"systemSettings", &documents.system_settings, false, nullptr},
         {"todoList", &documents.todo_list, true, "cards"},
@@ -151,6 +114,9 @@ std::string compose_backup(const snapshot& documents) {
         {"plans", &documents.plans, true, "plans"},
     };
     nlohmann::ordered_json header{{"format", backup_format}};
+    // The list orders backups by this, not by their names.
+    if (written_ms)
+        header["written"] = *written_ms;
     std::string body;
     nlohmann::ordered_json unreadable = nlohmann::ordered_json::object();
     for (const auto& s : sections) {
@@ -189,31 +155,51 @@ std::string backup_store::path_of(std::string_view name) const {
     return (fs::path(m_folder) / std::string(name)).string();
 }
 
+// A backup as it can really be restored: a regular file of a sane size whose
+// text is whole. Its time is the one written inside, else its name's.
+std::optional<backup_info> backup_store::check(const std::string& name) const {
+    const auto name_time = parse_backup_file_name(name);
+    if (!name_time)
+        return std::nullopt;
+    const auto text = read_regular_file(path_of(name));
+    if (!text.ok())
+        return std::nullopt;
+    const auto contents = scan_backup(text.value());
+    if (!contents.ok())
+        return std::nullopt;
+    backup_info info;
+    info.name = name;
+    info.time_ms = contents.value().written_ms.value_or(*name_time);
+    info.size = text.value().size();
+    info.cards = contents.value().cards;
+    info.notes = contents.value().notes;
+    info.plans = contents.value().plans;
+    return info;
+}
+
 std::vector<backup_info> backup_store::list() const {
     std::vector<backup_info> backups;
     std::error_code ec;
     for (fs::directory_iterator it(m_folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        const auto time = parse_backup_file_name(name);
-        std::error_code file_ec;
-        if (!time || !it->is_regular_file(file_ec))
-            continue;
-        backup_info info;
-        info.name = name;
-        info.time_ms = *time;
-        info.size = it->file_size(file_ec);
-        read_header(it->path().string(), info);
-        backups.push_back(std::move(info));
+        // Unreadable files are skipped: only what can be restored is offered.
+        if (auto info = check(it->path().filename().string()))
+            backups.push_back(std::move(*info));
     }
-    std::sort(backups.begin(), backups.end(),
-              [](const backup_info& a, const backup_info& b) { return a.time_ms > b.time_ms; });
+    std::sort(backups.begin(), backups.end(), [](const backup_info& a, const backup_info& b) {
+        return a.time_ms != b.time_ms ? a.time_ms > b.time_ms : a.name > b.name;
+    });
     return backups;
 }
 
 result<std::string> backup_store::read(std::string_view name) const {
     if (!parse_backup_file_name(name))
         return make_error("not a backup name: " + std::string(name));
-    return read_whole(path_of(name));
+    auto text = read_regular_file(path_of(name));
+    if (!text.ok())
+        return text;
+    if (auto contents = scan_backup(text.value()); !contents.ok())
+        return contents.error();
+    return text;
 }
 
 std::uint64_t snapshot_hash(const snapshot& documents) {
@@ -240,7 +226,6 @@ result<created_backup> backup_store::create(const snapshot& documents) {
             return result;
         }
     }
-    const std::string content = compose_backup(documents);
 
     std::error_code ec;
     fs::create_directories(m_folder, ec);
@@ -251,8 +236,8 @@ result<created_backup> backup_store::create(const snapshot& documents) {
 
     const auto existing = list();
     if (!existing.empty()) {
-        const auto newest = read_whole(path_of(existing.front().name));
-        if (newest.ok() && newest.value() == content) {
+        const auto newest = read_regular_file(path_of(existing.front().name));
+        if (newest.ok() && newest.value() == compose_backup(documents, existing.front().time_ms)) {
             result.backup = existing.front();
             m_last = known_backup{hash, result.backup};
             return result;
@@ -266,13 +251,17 @@ result<created_backup> backup_store::create(const snapshot& documents) {
         ++time;
         name = backup_file_name(time);
     }
+    const std::string content = compose_backup(documents, time);
     if (auto written = write_file_atomically(path_of(name), content); !written.ok())
         return written.error();
     result.written = true;
-    result.backup.name = name;
-    result.backup.time_ms = *parse_backup_file_name(name);
-    result.backup.size = content.size();
-    read_header(path_of(name), result.backup);
+    if (auto info = check(name)) {
+        result.backup = std::move(*info);
+    } else {
+        result.backup.name = name;
+        result.backup.time_ms = time;
+        result.backup.size = content.size();
+    }
     result.removed = prune();
     m_last = known_backup{hash, result.backup};
     return result;

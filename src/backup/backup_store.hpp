@@ -31,8 +31,8 @@ struct backup_info {
     std::string name;
     std::int64_t time_ms = 0;
     std::uint64_t size = 0;
-    // Entries of each list, or nothing when the backup does not hold it (or
-    // its header could not be read).
+    // Entries of each list, counted when the file was read; nothing when the
+    // backup does not hold it.
     std::optional<std::size_t> cards, notes, plans;
 };
 
@@ -67,6 +67,7 @@ class backup_store {
 
   private:
     std::string path_of(std::string_view name) const;
+    std::optional<backup_info> check(const std::string& name) const;
     std::vector<std::string> prune();
 
     struct known_backup {
@@ -85,8 +86,9 @@ class backup_store {
 // A cheap fingerprint of the texts, to tell an unchanged snapshot.
 std::uint64_t snapshot_hash(const snapshot& documents);
 
-// The text of a backup file for these documents.
-std::string compose_backup(const snapshot& documents);
+// The text of a backup file for these documents, written at `written_ms`.
+std::string compose_backup(const snapshot& documents,
+                           std::optional<std::int64_t> written_ms = std::nullopt);
 
 // Writes `content` to `path` so that a crash leaves either the old file or
 // the new one, never a part: a temporary file in the same folder, flushed to

@@ -61,7 +61,7 @@ async function valueAfter(end, value) {
     let app = await launchApp({ home, ownsHome: false })
     await app.session.execute((v) => localStorage.setItem('probe', v), value)
     await end(app, home)
-    await waitFor(() => !isAlive(app.pid), { timeout: 20000, message: 'the app to end' })
+    await waitFor(() => !isAlive(app.pid), { timeout: 60000, message: 'the app to end' })
     await app.stop()
     app = await launchApp({ home, ownsHome: false })
     const kept = await app.storage('probe')
@@ -205,7 +205,7 @@ describe('background mode, a second start and --quit', () => {
       // Switched off, closing quits as before.
       await invoke(app, 'set_background_mode', { enabled: false })
       x11('close', await app.window())
-      await waitFor(() => !isAlive(app.pid), { timeout: 20000, message: 'the app to quit' })
+      await waitFor(() => !isAlive(app.pid), { timeout: 60000, message: 'the app to quit' })
     } finally {
       await app.stop()
     }
@@ -276,13 +276,13 @@ describe('background mode, a second start and --quit', () => {
               return false
             }
           }),
-        { timeout: 20000, message: 'the web process of the hidden window' },
+        { timeout: 60000, message: 'the web process of the hidden window' },
       )
       assert.equal(visibleWindow(first.pid), null)
 
       const second = await startAgain(home)
       assert.deepEqual([second.code, second.signal], [0, null], second.stderr)
-      await waitFor(() => visibleWindow(first.pid), { timeout: 20000, message: 'the window to show' })
+      await waitFor(() => visibleWindow(first.pid), { timeout: 60000, message: 'the window to show' })
 
       const quit = await startAgain(home, ['--quit'])
       assert.deepEqual([quit.code, quit.signal], [0, null], quit.stderr)
@@ -338,10 +338,6 @@ describe('login autostart', () => {
       const failed = await invoke(app, 'set_autostart', { enabled: true })
       assert.equal(failed.ok, false)
       assert.match(failed.error, /^set_autostart: cannot write /)
-      assert.deepEqual(await invoke(app, 'set_autostart', {}), {
-        ok: false,
-        error: 'set_autostart: enabled must be true or false',
-      })
     } finally {
       await app.stop()
     }

@@ -118,7 +118,7 @@ describe('automatic backups', () => {
       )
       const stored = await storedDocuments(app)
       x11('close', await app.window())
-      await waitFor(() => !isAlive(app.pid), { timeout: 20000, message: 'the app to exit' })
+      await waitFor(() => !isAlive(app.pid), { timeout: 60000, message: 'the app to exit' })
       const atQuit = newestBackup(runs.home)
       assert.notEqual(atQuit.name, afterChange.name)
       assert.deepEqual(documentsOf(atQuit.data), stored)
@@ -193,7 +193,7 @@ describe('automatic backups', () => {
       await app.session.execute(() => localStorage.clear())
       // Closed as a user closes it, so the wiped store is on disk for the next start.
       x11('close', await app.window())
-      await waitFor(() => !isAlive(app.pid), { timeout: 20000, message: 'the app to exit' })
+      await waitFor(() => !isAlive(app.pid), { timeout: 60000, message: 'the app to exit' })
       await runs.stop()
 
       app = await runs.launch()
@@ -290,12 +290,12 @@ describe('backups that survive a crash', () => {
           next()
         }, round)
         await waitFor(() => backupFiles(runs.home).length > Math.min(before, 29), {
-          timeout: 30000,
+          timeout: 60000,
           message: 'backups to land',
         })
         // Kill while a write is under way (its temporary file is there).
         await waitFor(() => allFiles(runs.home).some((name) => name.endsWith('.tmp')), {
-          timeout: 20000,
+          timeout: 60000,
           interval: 1,
           message: 'a backup being written',
         })

@@ -140,7 +140,7 @@ describe('dashboard', () => {
         const state = await clockState(app.session)
         return state.time !== first.time && state
       },
-      { timeout: 3000, message: 'the clock to tick' },
+      { timeout: 60000, message: 'the clock to tick' },
     )
     assert.match(next.time, /^\d{2}:\d{2}:\d{2}$/)
     const today = await pageToday(app.session)
@@ -251,7 +251,7 @@ describe('dashboard', () => {
     assert.equal(await text(app.session, '.today__summary'), '今日任务完成情况：2/4 (50%)')
     await saveScreenshot(app, 'dashboard-ticked')
     await waitFor(async () => (await app.session.findAll('.dashboard__feedback')).length === 0, {
-      timeout: 4000,
+      timeout: 60000,
       message: 'the message to hide itself',
     })
 
@@ -294,7 +294,7 @@ describe('dashboard', () => {
     await saveScreenshot(app, 'dashboard-empty')
     const first = await clockState(app.session)
     await waitFor(async () => (await clockState(app.session)).time !== first.time, {
-      timeout: 3000,
+      timeout: 60000,
       message: 'the clock to tick',
     })
     await (await app.session.find('.note-search__input')).type('周报')

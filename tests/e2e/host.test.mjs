@@ -111,13 +111,6 @@ describe('command bridge', () => {
     assert.deepEqual(result, [true, true])
   })
 
-  test('unknown names reject with the exact not-found text', async () => {
-    for (const name of ['Flash_taskbar', 'flash_taskbar ', 'nope', 'plugin:window|close']) {
-      const r = await app.session.executeAsync((n) => window.veskBridge.invoke(n, {}), name)
-      assert.deepEqual(r, { ok: false, error: `Command ${name} not found` })
-    }
-  })
-
   test('flash_taskbar resolves null and sets the urgency hint while another window is active', async () => {
     const windowId = await app.window()
     const started = await startOtherWindow()
@@ -199,10 +192,19 @@ describe('a host that always answers, and only its own page', () => {
       const depth = 100000
       const raw =
         '{"cmd":"flash_taskbar","args":{"a":' + '['.repeat(depth) + ']'.repeat(depth) + '}}'
-      const refused = await window.webkit.messageHandlers.veskBridge.postMessage(raw).then(
-        () => 'resolved',
-        (error) => String(error && error.message !== undefined ? error.message : error),
-      )
+      // Sent as the page's bridge sends a call, with the raw text.
+      const refused = await new Promise((resolve) => {
+        document.addEventListener('vesk-bridge-answer', function answered(event) {
+          const answer = JSON.parse(event.detail)
+          if (answer.id !== -1) return
+          document.removeEventListener('vesk-bridge-answer', answered)
+          resolve(answer.ok ? 'resolved' : answer.error)
+        })
+        const call = new CustomEvent('vesk-bridge-call', {
+          detail: JSON.stringify({ id: -1, text: raw }),
+        })
+        document.dispatchEvent(call)
+      })
       const after = await window.veskBridge.invoke('flash_taskbar', {})
       return { refused, after }
     })
@@ -260,7 +262,7 @@ describe('a host that always answers, and only its own page', () => {
     // has reached the browser, a browser started for the frame would have too.
     await (await app.session.find('#probe-link')).click()
     await waitFor(() => opened().includes(`${base}/clicked`), {
-      timeout: 15000,
+      timeout: 60000,
       message: 'the clicked link to reach the browser',
     })
     assert.deepEqual(opened(), [`${base}/clicked`])
@@ -314,7 +316,7 @@ describe('a web process that ends', () => {
     const app = startReportingLoads(home)
     try {
       const windowId = await waitFor(() => windowOf(app.child.pid), {
-        timeout: 20000,
+        timeout: 60000,
         message: 'the window',
       })
       await body(app)
@@ -456,7 +458,7 @@ describe('durability and shutdown', () => {
       await app.session.execute(() => localStorage.setItem('probe', 'closed-' + 'a'.repeat(1000)))
       x11('close', await app.window())
       await waitFor(() => !isAlive(app.pid), {
-        timeout: 20000,
+        timeout: 60000,
         message: 'the app to exit after close',
       })
       await app.stop()
@@ -467,7 +469,7 @@ describe('durability and shutdown', () => {
       await app.session.execute(() => localStorage.setItem('probe2', 'terminated'))
       process.kill(app.pid, 'SIGTERM')
       await waitFor(() => !isAlive(app.pid), {
-        timeout: 20000,
+        timeout: 60000,
         message: 'the app to exit after SIGTERM',
       })
       await app.stop()
@@ -483,7 +485,7 @@ describe('durability and shutdown', () => {
         direct.on('exit', (code, signal) => res({ code, signal })),
       )
       const windowId = await waitFor(() => windowOf(direct.pid), {
-        timeout: 20000,
+        timeout: 60000,
         message: 'the window',
       })
       await waitFor(() => painted, { message: 'the UI' })

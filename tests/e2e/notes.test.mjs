@@ -364,7 +364,7 @@ describe("the Markdown kit runs from the app alone", () => {
     assert.ok(requests.total > 20, `addresses seen: ${requests.total}`);
     assert.deepEqual(requests.outside, []);
 
-    // The watch sees a request to another origin: one to a loopback server.
+    // The watch sees an attempt to reach another origin: a loopback server.
     const probes = [];
     const server = createServer((request, response) => {
       probes.push(request.url);
@@ -384,7 +384,8 @@ describe("the Markdown kit runs from the app alone", () => {
         `${probe}/fetch`,
         `${probe}/image.png`,
       ]);
-      assert.ok(probes.length > 0, "the probe reached the server");
+      // The document's policy stops both before they leave the app.
+      assert.deepEqual(probes, [], "the policy keeps the probe from the server");
     } finally {
       server.close();
     }

@@ -35,14 +35,9 @@ describe('plans page', () => {
   })
   after(() => app?.stop())
 
-  test('opening the page writes an empty list; a blank name is refused with a message box', async () => {
+  // The blank-name message is checked by the page's unit test.
+  test('opening the page writes an empty list', async () => {
     await waitFor(async () => (await app.storage('plans')) === '[]', { message: 'plans = []' })
-    await (await app.session.find('.plans-page__new')).click()
-    await (await app.session.find('.plan-dialog__submit')).click()
-    assert.equal(await app.session.alertText(), '请输入计划名称')
-    await app.session.acceptAlert()
-    assert.equal(await app.storage('plans'), '[]')
-    await (await app.session.find('.plan-dialog__cancel')).click()
   })
 
   test('create a plan with a date and items, then tick and delete items in the detail', async () => {

@@ -189,7 +189,7 @@ describe('the settings group 后台与启动 drives the host', () => {
       await session.execute(() => {
         ;[...document.querySelectorAll('button')].find((b) => b.textContent === '退出程序').click()
       })
-      await waitFor(() => !isAlive(app.pid), { timeout: 20000, message: 'the app to quit' })
+      await waitFor(() => !isAlive(app.pid), { timeout: 60000, message: 'the app to quit' })
     } finally {
       await stopApp(app)
     }

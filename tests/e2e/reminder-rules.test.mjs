@@ -59,7 +59,7 @@ function mainWindowOf(pid) {
 async function closeApp(app) {
   await app.window()
   x11('close', mainWindowOf(app.pid))
-  await waitFor(() => !isAlive(app.pid), { timeout: 20000, message: 'the app to exit' })
+  await waitFor(() => !isAlive(app.pid), { timeout: 60000, message: 'the app to exit' })
   await app.stop()
 }
 

@@ -292,7 +292,7 @@ describe('settings take effect', () => {
     })
 
     await waitFor(() => app.session.execute(() => window.__reminders.length > 0), {
-      timeout: 15000,
+      timeout: 60000,
       message: 'a reminder',
     })
     // The other cards would have matched at the same moment; give them two more ticks.

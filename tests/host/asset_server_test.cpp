@@ -148,7 +148,30 @@ TEST(serving, answers_every_path_with_the_right_asset_and_type) {
         EXPECT_EQ(r.content_type, c.content_type);
         EXPECT_EQ(text_of(r).rfind(c.body_starts, 0), 0u) << text_of(r).substr(0, 40);
         EXPECT_EQ(r.allow_origin, "vesk://localhost");
+        // Every document carries the policy; scripts, styles and sounds need none.
+        EXPECT_EQ(r.security_policy.empty(), r.content_type != "text/html");
     }
+}
+
+TEST(serving, document_policy_keeps_everything_inside_the_ui_origin) {
+    const std::string policy = serve(table().entries, "/").security_policy;
+    const char* directives[] = {
+        "default-src 'none'",
+        "script-src 'self' vesk://localhost;", // no inline script, no eval
+        "img-src 'self' vesk://localhost data:;",
+        "frame-src 'none'",
+        "child-src 'none'",
+        "object-src 'none'",
+        "base-uri 'none'",
+        "form-action 'none'",
+    };
+    for (const char* directive : directives) {
+        SCOPED_TRACE(directive);
+        EXPECT_NE(policy.find(directive), std::string::npos) << policy;
+    }
+    EXPECT_EQ(policy.find("unsafe-eval"), std::string::npos);
+    EXPECT_EQ(policy.find("http"), std::string::npos);
+    EXPECT_EQ(policy.find('*'), std::string::npos);
 }
 
 TEST(serving, sound_comes_back_byte_exact) {

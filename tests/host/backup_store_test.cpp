@@ -193,8 +193,8 @@ TEST_F(backup_folder, listing_skips_foreign_files_and_stale_temporaries_are_clea
     std::ofstream(folder / backup_file_name(start - 2 * minute)) << "not ours";
     auto backups = store();
     const auto listed = backups.list();
-    ASSERT_EQ(listed.size(), 1u);
-    EXPECT_FALSE(listed[0].cards.has_value()); // no header to read
+    // A file named as a backup whose text is not one cannot be restored: not listed.
+    EXPECT_TRUE(listed.empty());
     backup_made(backups, sample());
     EXPECT_FALSE(fs::exists(folder / ".backup-AbCdEf.tmp"));
     EXPECT_TRUE(fs::exists(folder / "readme.txt"));

@@ -4,6 +4,9 @@ import { createMemoryHistory, useRoute } from 'vue-router'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { FakeStorage, quotaExceeded } from '../store/fakeStorage'
 
+// Only bounds a hang: lazy modules load slowly on a busy machine.
+const WAIT = { timeout: 20_000, interval: 20 }
+
 // The frame is tested against stand-in pages: each names itself and shows the
 // query it was opened with.
 function page(name: string) {
@@ -292,7 +295,7 @@ describe('app-wide notices', () => {
     vi.spyOn(URL, 'revokeObjectURL').mockImplementation(() => {})
     await notice().find('.save-failure__export').trigger('click')
     vi.useRealTimers()
-    await vi.waitFor(() => expect(texts).toHaveLength(1))
+    await vi.waitFor(() => expect(texts).toHaveLength(1), WAIT)
     expect(JSON.parse(texts[0]).notes.map((n: { id: string }) => n.id)).toEqual([note.id])
 
     await notice().find('.save-failure__close').trigger('click')

@@ -184,6 +184,15 @@ describe('restore', () => {
     await group.find(`[data-name="${backup.name}"] button`).trigger('click')
     await button('确认', group.find('.confirm-dialog')).trigger('click')
     await flushPromises()
+    if (kind === 'notBacked') {
+      // The user is asked, and says no.
+      const { backupFailureQuestion } = await import('./backupFailureQuestion')
+      expect(backupFailureQuestion.value?.message).toBe(
+        '无法先备份当前数据（backup_create: full）。仍要继续吗？',
+      )
+      backupFailureQuestion.value?.answer(false)
+      await flushPromises()
+    }
     expect(stored()).toEqual(before)
     expect(notices.latestNotice.value).toMatchObject({ type: 'error', message })
   })

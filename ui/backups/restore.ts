@@ -3,6 +3,7 @@
 // all-or-nothing path as an import. Every page follows the store at once.
 
 import { applyImport, type ImportFailure } from '../settings/importData'
+import { askToGoOnWithoutBackup } from './backupFailureQuestion'
 import { autoBackup } from './backups'
 import { readBackup } from './backupCommands'
 
@@ -38,7 +39,7 @@ export async function restoreBackup(name: string): Promise<RestoreResult> {
     await autoBackup.backUp()
   } catch (error) {
     console.error(RESTORE_ERROR, error)
-    return { ok: false, reason: 'notBackedUp' }
+    if (!(await askToGoOnWithoutBackup(error))) return { ok: false, reason: 'notBackedUp' }
   }
   const result = await applyImport(data, { wholeBackup: true })
   if (!result.ok) return { ok: false, reason: result.reason }

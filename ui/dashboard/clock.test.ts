@@ -36,7 +36,16 @@ describe('clock texts', () => {
 describe('clock background', () => {
   it.each([
     ['a colour', '#123456', '#123456'],
-    ['an image value', 'url("/bg.png") center / cover', 'url("/bg.png") center / cover'],
+    [
+      'an image value, which could load an address',
+      'url("/bg.png") center / cover',
+      DEFAULT_CLOCK_BACKGROUND,
+    ],
+    [
+      'a gradient',
+      'linear-gradient(135deg, #a866ee, #d495ff)',
+      'linear-gradient(135deg, #a866ee, #d495ff)',
+    ],
     ['an empty text', '', DEFAULT_CLOCK_BACKGROUND],
     ['null from storage', null, DEFAULT_CLOCK_BACKGROUND],
     ['a number from storage', 5, DEFAULT_CLOCK_BACKGROUND],

@@ -1,5 +1,7 @@
 // The texts of the dashboard clock, from one reading of the local time.
 
+import { safeBackground } from '../shared/cssValues'
+
 export const WEEKDAY_NAMES: readonly string[] = [
   '星期日',
   '星期一',
@@ -32,7 +34,7 @@ export function weekdayText(now: Date): string {
   return WEEKDAY_NAMES[now.getDay()]
 }
 
-/** The stored setting when it is a non-empty text, else the default gradient. */
+/** The stored setting when it is a colour or a gradient of colours, else the default gradient. */
 export function clockBackground(setting: unknown): string {
-  return typeof setting === 'string' && setting !== '' ? setting : DEFAULT_CLOCK_BACKGROUND
+  return safeBackground(setting, DEFAULT_CLOCK_BACKGROUND)
 }

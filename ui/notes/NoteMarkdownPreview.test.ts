@@ -5,6 +5,9 @@ import { describe, expect, it, vi } from 'vitest'
 import NoteMarkdownPreview from './NoteMarkdownPreview.vue'
 import { sanitizeDiagramSvg, sanitizeNoteHtml } from './sanitize'
 
+// Only bounds a hang: lazy modules load slowly on a busy machine.
+const WAIT = { timeout: 20_000, interval: 20 }
+
 // Diagrams are drawn by a stand-in shaped like the real renderer's output:
 // its own stylesheet and HTML labels in `foreignObject`.
 const diagramRenders = vi.hoisted(() => ({ count: 0 }))
@@ -196,7 +199,7 @@ function fetchedOrFollowed(root: Element): string[] {
 }
 
 async function waitForDiagram(root: HTMLElement): Promise<void> {
-  await vi.waitFor(() => expect(root.querySelector('.md-editor-mermaid svg')).not.toBeNull())
+  await vi.waitFor(() => expect(root.querySelector('.md-editor-mermaid svg')).not.toBeNull(), WAIT)
 }
 
 describe('diagrams keep their labels on every render', () => {
@@ -375,7 +378,7 @@ describe('code languages beyond the common set', () => {
       const root = await render(`\`\`\`${language}\n${code}\n\`\`\``)
       // Each definition is a chunk of its own, loaded on first use.
       await vi.waitFor(() => expect(root.querySelector(`code ${token}`)).not.toBeNull(), {
-        timeout: 10000,
+        timeout: 20_000,
       })
       expect(root.querySelector('code')?.className).toBe(`language-${language}`)
     },

@@ -6,6 +6,9 @@ import { AppStore, rebuildTagIndex } from '../store/AppStore'
 import type { Note } from '../store/types'
 import NotesPage from './NotesPage.vue'
 
+// Only bounds a hang: lazy modules load slowly on a busy machine.
+const WAIT = { timeout: 20_000, interval: 20 }
+
 // Loaded through async components, which unwrap `default` of ES modules.
 vi.mock('./NoteMarkdownPreview.vue', () => ({
   __esModule: true,
@@ -68,13 +71,9 @@ async function openPage(url = '/notes'): Promise<VueWrapper> {
 
 /** Waits for an overlay: the form and the viewer load on first use. */
 async function shown(w: VueWrapper, selector: string): Promise<void> {
-  // Generous: the first load transforms the form's modules, slow on a busy machine.
-  await vi.waitFor(
-    () => {
-      if (!w.find(selector).exists()) throw new Error(`${selector} not shown`)
-    },
-    { timeout: 30_000 },
-  )
+  await vi.waitFor(() => {
+    if (!w.find(selector).exists()) throw new Error(`${selector} not shown`)
+  }, WAIT)
 }
 
 const titles = (w: VueWrapper) => w.findAll('.note-item__title').map((t) => t.text())

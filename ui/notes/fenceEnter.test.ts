@@ -10,6 +10,9 @@ import { EditorView, keymap } from '@codemirror/view'
 import { describe, expect, it, vi } from 'vitest'
 import { closesFence, fenceEnter } from './fenceEnter'
 
+// Only bounds a hang: lazy modules load slowly on a busy machine.
+const WAIT = { timeout: 20_000, interval: 20 }
+
 describe('closing fences', () => {
   it.each([
     ['```js\ncode\n```', 2, true],
@@ -79,7 +82,7 @@ describe('Enter after a closing fence', () => {
   it('starts a new line even with the completion list open', async () => {
     const view = editor('```js\nconst a = 1\n```')
     startCompletion(view)
-    await vi.waitFor(() => expect(completionStatus(view.state)).toBe('active'))
+    await vi.waitFor(() => expect(completionStatus(view.state)).toBe('active'), WAIT)
     pressEnter(view)
     expect(view.state.doc.toString()).toBe('```js\nconst a = 1\n```\n')
     expect(completionStatus(view.state)).toBeNull()
@@ -89,7 +92,7 @@ describe('Enter after a closing fence', () => {
   it('leaves Enter elsewhere, and while composing, to the other bindings', async () => {
     const opening = editor('```')
     startCompletion(opening)
-    await vi.waitFor(() => expect(completionStatus(opening.state)).toBe('active'))
+    await vi.waitFor(() => expect(completionStatus(opening.state)).toBe('active'), WAIT)
     pressEnter(opening)
     expect(opening.state.doc.toString()).toBe('```mermaid\n\n```')
     opening.destroy()

@@ -567,14 +567,31 @@ describe('import through the page', () => {
     expect(Object.fromEntries(storage.keys().map((k) => [k, storage.getItem(k)]))).toEqual(before)
   })
 
-  it('imports nothing when the data as it is cannot be backed up first', async () => {
+  it.each([
+    ['no: imports nothing', false],
+    ['yes: imports all the same', true],
+  ])('asks when the data as it is cannot be backed up first; %s', async (_, goOn) => {
     await openPage(storedBefore())
     const fakeBackupFolder = await fakeFolder()
+    const { backupFailureQuestion } = await import('../backups/backupFailureQuestion')
     fakeBackupFolder.failNext = new Error('backup_create: cannot write')
     const before = Object.fromEntries(storage.keys().map((k) => [k, storage.getItem(k)]))
     await choose(JSON.stringify(sampleAllData()))
-    expect(toast()).toEqual(['toast--error', '❌导入已取消：无法先备份当前数据'])
-    expect(Object.fromEntries(storage.keys().map((k) => [k, storage.getItem(k)]))).toEqual(before)
+    expect(backupFailureQuestion.value?.message).toBe(
+      '无法先备份当前数据（backup_create: cannot write）。仍要继续吗？',
+    )
+    expect(toast()).toBeNull()
+    backupFailureQuestion.value?.answer(goOn)
+    await flushPromises()
+    expect(backupFailureQuestion.value).toBeNull()
+    const after = Object.fromEntries(storage.keys().map((k) => [k, storage.getItem(k)]))
+    if (goOn) {
+      expect(toast()?.[0]).toBe('toast--success')
+      expect(after).not.toEqual(before)
+    } else {
+      expect(toast()).toEqual(['toast--error', '❌导入已取消：无法先备份当前数据'])
+      expect(after).toEqual(before)
+    }
   })
 
   it('does nothing when the picker reports no file', async () => {

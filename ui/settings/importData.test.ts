@@ -47,7 +47,7 @@ describe('a valid file', () => {
     const file = sampleAllData()
     const plans = storage.getItem('plans')
 
-    expect(await importFile(file)).toEqual({ ok: true })
+    expect(await importFile(file)).toEqual({ ok: true, resetFields: [] })
 
     expect(storage.getItem('todoList')).toBe(JSON.stringify(file.todoList))
     expect(storage.getItem('notes')).toBe(JSON.stringify(file.notes))
@@ -61,14 +61,14 @@ describe('a valid file', () => {
     expect(console.error).not.toHaveBeenCalled()
   })
 
-  it('keeps settings fields the file lacks and adds unknown ones at the end', async () => {
+  it('keeps settings fields the file lacks and drops unknown ones', async () => {
     const before = JSON.parse(storedBefore().systemSettings)
-    expect((await importFile({ systemSettings: { siteName: '新名字', theme: 'dark' } })).ok).toBe(
-      true,
-    )
+    expect(await importFile({ systemSettings: { siteName: '新名字', theme: 'dark' } })).toEqual({
+      ok: true,
+      resetFields: [],
+    })
     const saved = JSON.parse(storage.getItem('systemSettings')!)
-    expect(saved).toEqual({ ...before, siteName: '新名字', theme: 'dark' })
-    expect(Object.keys(saved).at(-1)).toBe('theme')
+    expect(saved).toEqual({ ...before, siteName: '新名字' })
     expect(storage.getItem('todoList')).toBe(storedBefore().todoList)
     expect(storage.getItem('notes')).toBe(storedBefore().notes)
   })
@@ -127,7 +127,7 @@ describe('a valid file', () => {
         plannedCompletionTime: 1718000000000,
       },
     ]
-    expect(await importFile({ ...sampleAllData(), plans })).toEqual({ ok: true })
+    expect(await importFile({ ...sampleAllData(), plans })).toEqual({ ok: true, resetFields: [] })
     expect(storage.getItem('plans')).toBe(JSON.stringify(plans))
     expect(storage.getItem('notes')).toBe(JSON.stringify(sampleAllData().notes))
   })
@@ -175,6 +175,46 @@ function sampleWith(
 
 type Loose = Record<string, unknown>
 
+describe('wrong settings fields', () => {
+  it.each<[string, (settings: Loose) => void, string[]]>([
+    ['reminder times that are no list', (f) => (f.reminderTimes = 3600), ['reminderTimes']],
+    ['reminder times of null', (f) => (f.reminderTimes = null), ['reminderTimes']],
+    [
+      'a reminder time given as text',
+      (f) => ((f.reminderTimes as Loose[])[1].time = '180'),
+      ['reminderTimes'],
+    ],
+    [
+      'a clock background that loads an address, and a site name that is an object',
+      (f) => {
+        f.clockBackground = 'url(http://127.0.0.1:9/clock.png)'
+        f.siteName = { a: 1 }
+      },
+      ['siteName', 'clockBackground'],
+    ],
+    [
+      'a navbar colour that is a number and a background mode of "yes"',
+      (f) => {
+        f.navbarBackgroundColor = 12345
+        f.backgroundMode = 'yes'
+      },
+      ['navbarBackgroundColor', 'backgroundMode'],
+    ],
+  ])('%s: take their defaults on their own, and are named', async (_, spoil, reset) => {
+    const file = sampleAllData()
+    spoil(file.systemSettings as unknown as Loose)
+    const result = await importer.importText(JSON.stringify(file))
+    expect(result).toEqual({ ok: true, resetFields: reset })
+    const saved = JSON.parse(storage.getItem('systemSettings')!)
+    const defaults = store.AppStore.state.defaultSettings as unknown as Loose
+    for (const [field, value] of Object.entries(file.systemSettings)) {
+      expect(saved[field]).toEqual(reset.includes(field) ? defaults[field] : value)
+    }
+    expect(JSON.parse(storage.getItem('notes')!)).toEqual(file.notes)
+    expect(importer.importedMessage(reset as never)).toMatch(/以下设置的值无效，已恢复为默认值：.+/)
+  })
+})
+
 describe('a malformed file changes nothing', () => {
   it.each<[string, string]>([
     ['text that is not JSON', '{"systemSettings": {'],
@@ -182,22 +222,6 @@ describe('a malformed file changes nothing', () => {
     ['settings that are a list', sampleWith((f) => (f.systemSettings = [] as never))],
     ['settings that are a text', sampleWith((f) => (f.systemSettings = 'x' as never))],
     ['settings that are true', sampleWith((f) => (f.systemSettings = true as never))],
-    [
-      'reminder times that are no list',
-      sampleWith((f) => ((f.systemSettings as Loose).reminderTimes = 3600)),
-    ],
-    [
-      'reminder times of null',
-      sampleWith((f) => ((f.systemSettings as Loose).reminderTimes = null)),
-    ],
-    [
-      'a reminder time given as text',
-      sampleWith((f) => ((f.systemSettings.reminderTimes[1] as Loose).time = '180')),
-    ],
-    [
-      'a reminder point without enabled',
-      sampleWith((f) => delete (f.systemSettings.reminderTimes[0] as Loose).enabled),
-    ],
     ['cards that are an object', sampleWith((f) => (f.todoList = {} as never))],
     ['a card that is null', sampleWith((f) => (f.todoList[1] = null as never))],
     ['a card without a title', sampleWith((f) => delete (f.todoList[0] as Loose).title)],
@@ -271,15 +295,14 @@ describe('a malformed file changes nothing', () => {
     expect(snapshot()).toEqual(stored)
 
     storage.removeItem('plans')
-    expect(await importer.importText(text)).toEqual({ ok: true })
+    expect(await importer.importText(text)).toEqual({ ok: true, resetFields: [] })
   })
 
-  it('refuses settings nested too deeply to be saved, before writing anything', async () => {
-    const stored = snapshot()
+  it('drops an unknown settings field however deeply it is nested', async () => {
     const deep = '['.repeat(200_000) + ']'.repeat(200_000)
     const text = `{"systemSettings":{"extra":${deep}},"notes":[]}`
-    expect((await importer.importText(text)).ok).toBe(false)
-    expect(snapshot()).toEqual(stored)
+    expect((await importer.importText(text)).ok).toBe(true)
+    expect(storage.getItem('systemSettings')).not.toContain('extra')
   })
 })
 
@@ -326,7 +349,7 @@ describe('reading the file', () => {
       new Uint8Array([0xef, 0xbb, 0xbf]),
       '{"systemSettings":{"siteName":"便利贴"}}',
     ])
-    expect(await importer.importFile(file)).toEqual({ ok: true })
+    expect(await importer.importFile(file)).toEqual({ ok: true, resetFields: [] })
     expect(store.AppStore.state.systemSettings.siteName).toBe('便利贴')
   })
 
@@ -343,7 +366,10 @@ describe('a whole backup', () => {
   it('replaces all four documents; one the backup does not hold becomes empty or the default', async () => {
     const { notes } = sampleAllData()
     const backup = { backup: { format: 1 }, systemSettings: { siteName: '备份里的名字' }, notes }
-    expect(await importer.applyImport(backup, { wholeBackup: true })).toEqual({ ok: true })
+    expect(await importer.applyImport(backup, { wholeBackup: true })).toEqual({
+      ok: true,
+      resetFields: [],
+    })
     const defaults = store.AppStore.state.defaultSettings
     expect(JSON.parse(storage.getItem('systemSettings')!)).toEqual({
       ...defaults,
@@ -357,7 +383,10 @@ describe('a whole backup', () => {
   it('leaves a document alone whose text the backup kept as unreadable', async () => {
     const plans = storage.getItem('plans')
     const backup = { notes: [], unreadable: { plans: '[{"id":' } }
-    expect(await importer.applyImport(backup, { wholeBackup: true })).toEqual({ ok: true })
+    expect(await importer.applyImport(backup, { wholeBackup: true })).toEqual({
+      ok: true,
+      resetFields: [],
+    })
     expect(storage.getItem('plans')).toBe(plans)
     expect(storage.getItem('notes')).toBe('[]')
   })

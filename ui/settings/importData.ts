@@ -9,6 +9,7 @@ import { plansDocument } from '../plans/plansDocument'
 import { isRecord } from '../shared/isRecord'
 import { AppStore } from '../store/AppStore'
 import { notesDocument, settingsDocument } from '../store/appDocuments'
+import { settingsFieldNames, type SettingsField } from '../store/settingsFields'
 import type { PlannedWrite } from '../store/document'
 import type { SystemSettings } from '../store/types'
 import { todoListDocument } from '../todo/todoDocument'
@@ -28,10 +29,13 @@ export const IMPORT_ERROR = 'Import error:'
 export type ImportFailure =
   'format' | 'empty' | 'duplicateIds' | 'tooLarge' | 'documentTooLarge' | 'writeRefused'
 
-export type ImportResult = { ok: true } | { ok: false; error: unknown; reason: ImportFailure }
+/** A done import names the settings fields it found wrong and set to their defaults. */
+export type ImportResult =
+  { ok: true; resetFields: SettingsField[] } | { ok: false; error: unknown; reason: ImportFailure }
 
-/** What the user is told: an import also fails when the data could not be backed up first. */
-export type ImportOutcome = { ok: true } | { ok: false; reason: ImportFailure | 'notBackedUp' }
+/** What the user is told: an import is also cancelled when the user would not go on without a backup. */
+export type ImportOutcome =
+  { ok: true; resetFields: SettingsField[] } | { ok: false; reason: ImportFailure | 'notBackedUp' }
 
 export const IMPORT_MESSAGES: Readonly<Record<'imported' | ImportFailure | 'notBackedUp', string>> =
   {
@@ -44,6 +48,12 @@ export const IMPORT_MESSAGES: Readonly<Record<'imported' | ImportFailure | 'notB
     writeRefused: '导入失败：数据未能写入存储，原有数据保持不变',
     notBackedUp: '导入已取消：无法先备份当前数据',
   }
+
+/** The success message, naming the settings that were wrong in the file and were reset. */
+export function importedMessage(resetFields: readonly SettingsField[]): string {
+  if (resetFields.length === 0) return IMPORT_MESSAGES.imported
+  return `${IMPORT_MESSAGES.imported}以下设置的值无效，已恢复为默认值：${settingsFieldNames(resetFields)}`
+}
 
 export interface ImportOptions {
   /**
@@ -85,13 +95,18 @@ export async function applyImport(
   options: ImportOptions = {},
 ): Promise<ImportResult> {
   try {
-    const sections = readSections(data)
-    await applySections(options.wholeBackup ? wholeBackup(sections, data) : sections)
-    return { ok: true }
+    const { sections, resetFields } = readSections(data)
+    await applySections(options.wholeBackup ? wholeBackup(sections, data) : sections, resetFields)
+    return { ok: true, resetFields }
   } catch (error) {
     console.error(IMPORT_ERROR, error)
     return { ok: false, error, reason: failureOf(error) }
   }
+}
+
+function defaultsOf(fields: readonly SettingsField[]): Partial<SystemSettings> {
+  const defaults = structuredClone(toRaw(AppStore.state.defaultSettings)) as SystemSettings
+  return Object.fromEntries(fields.map((field) => [field, defaults[field]]))
 }
 
 function failureOf(error: unknown): ImportFailure {
@@ -131,9 +146,17 @@ export async function importFile(file: Blob): Promise<ImportResult | null> {
   return importText(text)
 }
 
-async function applySections(sections: ImportSections): Promise<void> {
+async function applySections(
+  sections: ImportSections,
+  resetFields: readonly SettingsField[],
+): Promise<void> {
   const oldSettings: SystemSettings = { ...toRaw(AppStore.state.systemSettings) }
-  const { systemSettings: settings, todoList, notes, plans } = sections
+  const { todoList, notes, plans } = sections
+  // A field the file held wrong falls back to its default; the others are merged.
+  const settings = sections.systemSettings && {
+    ...sections.systemSettings,
+    ...defaultsOf(resetFields),
+  }
 
   // The settings section is merged over the current record, as the store does.
   // Planning throws for values that have no JSON text, before anything is written.
@@ -151,7 +174,7 @@ async function applySections(sections: ImportSections): Promise<void> {
   try {
     if (settings) {
       const before = settingsDocument.snapshot()
-      const saved = AppStore.updateSystemSettings(settings as Partial<SystemSettings>)
+      const saved = AppStore.updateSystemSettings(settings)
       undo.push(() => AppStore.revertSystemSettings(oldSettings, before))
       if (!(await saved)) throw new ImportWriteError('the settings could not be saved')
     }

@@ -4,6 +4,7 @@
 import { flushPromises, mount } from '@vue/test-utils'
 import { afterEach, beforeEach, expect, it, vi } from 'vitest'
 import { FakeStorage } from '../store/fakeStorage'
+import { checkSettingsFields } from '../store/settingsFields'
 import { sampleAllData, storedBefore } from './sampleData'
 
 vi.mock('../backups/backupCommands', () => import('../backups/fakeBackupCommands'))
@@ -130,9 +131,13 @@ it(`${RUNS} damaged files: each import leaves the old data or exactly the file's
           : undefined
       const expected: Record<string, string | null> = { ...before }
       if (section('systemSettings')) {
+        // Known fields only; each wrong one takes its default.
+        const { fields, reset } = checkSettingsFields(section('systemSettings'))
+        const defaults = AppStore.state.defaultSettings
         expected.systemSettings = JSON.stringify({
           ...settingsBefore,
-          ...(section('systemSettings') as object),
+          ...fields,
+          ...Object.fromEntries(reset.map((field) => [field, defaults[field]])),
         })
       }
       if (section('todoList')) expected.todoList = JSON.stringify(section('todoList'))

@@ -5,14 +5,22 @@
 import type { Plan } from '../plans/plans'
 import { isRecord } from '../shared/isRecord'
 import { EXPORTED_KEYS } from '../store/registry'
-import type { Note, ReminderTime, SystemSettings } from '../store/types'
+import { checkSettingsFields, type SettingsField } from '../store/settingsFields'
+import type { Note, SystemSettings } from '../store/types'
 import type { TodoRecord } from '../todo/types'
 
 export interface ImportSections {
-  systemSettings?: Partial<SystemSettings> & Record<string, unknown>
+  /** The known settings fields that passed their checks. */
+  systemSettings?: Partial<SystemSettings>
   todoList?: TodoRecord[]
   notes?: Note[]
   plans?: Plan[]
+}
+
+/** The sections of a file, and the settings fields it held wrong (they take their defaults). */
+export interface ReadSections {
+  sections: ImportSections
+  resetFields: SettingsField[]
 }
 
 /** The documents an import file may bring, in the registry's order. */
@@ -43,21 +51,27 @@ export function isPresent(value: unknown): boolean {
  * is malformed, `ImportDuplicateIdError` when a list holds an id twice, and
  * `ImportEmptyError` when there is no section at all.
  */
-export function readSections(data: unknown): ImportSections {
+export function readSections(data: unknown): ReadSections {
   if (data === null) throw new ImportFormatError('the file holds null')
   const sections: ImportSections = {}
+  let resetFields: SettingsField[] = []
   if (isRecord(data)) {
     const settings = sectionOf(data, 'systemSettings')
     const todoList = sectionOf(data, 'todoList')
     const notes = sectionOf(data, 'notes')
     const plans = sectionOf(data, 'plans')
-    if (settings !== undefined) sections.systemSettings = checkSettings(settings)
+    if (settings !== undefined) {
+      if (!isRecord(settings)) throw new ImportFormatError('systemSettings is not an object')
+      const checked = checkSettingsFields(settings)
+      sections.systemSettings = checked.fields
+      resetFields = checked.reset
+    }
     if (todoList !== undefined) sections.todoList = unique('todoList', checkTodoList(todoList))
     if (notes !== undefined) sections.notes = unique('notes', checkNotes(notes))
     if (plans !== undefined) sections.plans = unique('plans', checkPlans(plans))
   }
   if (Object.keys(sections).length === 0) throw new ImportEmptyError('the file holds no section')
-  return sections
+  return { sections, resetFields }
 }
 
 function unique<T extends { id: unknown }>(where: string, list: T[]): T[] {
@@ -114,22 +128,6 @@ function checkList<T>(
   if (!Array.isArray(value)) throw new ImportFormatError(`${where} is not a list`)
   value.forEach((entry, index) => checkEntry(`${where}[${index}]`, entry))
   return value as T[]
-}
-
-const REMINDER_TIME = { time: isNumber, enabled: isFlag }
-
-function checkSettings(value: unknown): ImportSections['systemSettings'] {
-  const settings = checkMembers('systemSettings', value, {})
-  // The other fields are taken as they are; a reminder list of another
-  // shape would make the settings unloadable at the next start.
-  if (Object.hasOwn(settings, 'reminderTimes')) {
-    checkList(
-      'systemSettings.reminderTimes',
-      settings.reminderTimes,
-      (where, entry) => checkMembers(where, entry, REMINDER_TIME) as unknown as ReminderTime,
-    )
-  }
-  return settings as ImportSections['systemSettings']
 }
 
 const TODO_TASK = { id: isText, content: isText, completed: isFlag }

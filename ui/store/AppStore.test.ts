@@ -68,7 +68,7 @@ describe('settings load', () => {
   it.each<[string, string, Partial<SystemSettings> & Record<string, unknown>, boolean]>([
     ['empty text', '', {}, false],
     ['only siteName', '{"siteName":"我的"}', { siteName: '我的' }, false],
-    ['siteName null is taken', '{"siteName":null}', { siteName: null as unknown as string }, false],
+    ['siteName null falls back to the default', '{"siteName":null}', {}, true],
     ['an extra field is dropped', '{"extra":1,"logo":"/x.svg"}', { logo: '/x.svg' }, false],
     [
       'reminderTimes taken as a list',
@@ -82,19 +82,35 @@ describe('settings load', () => {
       false,
     ],
     [
-      'a wrong type is taken as is',
-      '{"todoTasksWhiteBackground":"yes"}',
-      { todoTasksWhiteBackground: 'yes' as unknown as boolean },
-      false,
+      'a wrong field falls back on its own',
+      '{"todoTasksWhiteBackground":"yes","siteName":"我的"}',
+      { siteName: '我的' },
+      true,
     ],
     ['a number takes nothing', '42', {}, false],
     ['a text takes nothing', '"hello"', {}, false],
     ['a list takes nothing', '[{"siteName":"x"}]', {}, false],
     ['not JSON', '{siteName', {}, true],
     ['JSON null', 'null', {}, true],
-    ['reminderTimes null fails the whole load', '{"siteName":"x","reminderTimes":null}', {}, true],
-    ['reminderTimes a number', '{"siteName":"x","reminderTimes":5}', {}, true],
-    ['reminderTimes an object', '{"siteName":"x","reminderTimes":{"time":1}}', {}, true],
+    [
+      'reminderTimes null keeps the rest',
+      '{"siteName":"x","reminderTimes":null}',
+      { siteName: 'x' },
+      true,
+    ],
+    ['reminderTimes a number', '{"siteName":"x","reminderTimes":5}', { siteName: 'x' }, true],
+    [
+      'reminderTimes an object',
+      '{"siteName":"x","reminderTimes":{"time":1}}',
+      { siteName: 'x' },
+      true,
+    ],
+    [
+      'a hostile clock background',
+      '{"siteName":"x","clockBackground":"url(http://127.0.0.1:9/c.png)"}',
+      { siteName: 'x' },
+      true,
+    ],
   ])('%s', async (_, text, expected, logs) => {
     const { AppStore } = await start({ systemSettings: text })
     expect(AppStore.state.systemSettings).toStrictEqual({ ...DEFAULTS, ...expected })
@@ -329,7 +345,7 @@ describe('saving through the storage layer', () => {
   it.each([
     ['unparseable settings', 'systemSettings', '{"siteName":"我的', 'settings'],
     [
-      'settings rejected for their reminderTimes',
+      'settings with a wrong reminderTimes',
       'systemSettings',
       '{"siteName":"我的","reminderTimes":1}',
       'settings',

@@ -2,45 +2,25 @@
 
 import { isRecord } from '../shared/isRecord'
 import type { Parsed } from './document'
+import { checkSettingsFields } from './settingsFields'
 import type { Note, SystemSettings } from './types'
 
 export const SETTINGS_FAILURE = 'Failed to parse system settings:'
 export const NOTES_FAILURE = 'Failed to parse notes:'
 
-// A record, so that a field added to the settings type must be added here too.
-const KNOWN_FIELDS: Readonly<Record<keyof SystemSettings, true>> = {
-  siteName: true,
-  logo: true,
-  todoTasksWhiteBackground: true,
-  navbarBackgroundColor: true,
-  timelineHeaderBackgroundColor: true,
-  todoListHeaderBackgroundColor: true,
-  reminderTimes: true,
-  clockBackground: true,
-  syncFirstTaskWithTitle: true,
-  muteFinishedTodos: true,
-  backgroundMode: true,
-}
-const SETTINGS_FIELDS = Object.keys(KNOWN_FIELDS) as (keyof SystemSettings)[]
-
 /**
- * The known fields a stored settings value has (null counts as present);
- * other fields are dropped, and a value that is no record brings none. Null,
- * or a `reminderTimes` that is not a list, fails the whole value.
+ * The known fields of a stored settings value, each checked against its type
+ * and range: a wrong one is left out (the store keeps its default) and
+ * reported as repaired. Other fields are dropped; a value that is no record
+ * brings none. Null fails the whole value.
  */
 export function parseStoredSettings(stored: unknown): Parsed<Partial<SystemSettings>> {
   if (stored === null) return { ok: false, error: new TypeError('stored settings are null') }
-  const fields: Record<string, unknown> = {}
-  if (isRecord(stored)) {
-    for (const field of SETTINGS_FIELDS) {
-      if (!Object.hasOwn(stored, field)) continue
-      const value = stored[field]
-      if (field !== 'reminderTimes') fields[field] = value
-      else if (Array.isArray(value)) fields[field] = [...value]
-      else return { ok: false, error: new TypeError('reminderTimes is not a list') }
-    }
-  }
-  return { ok: true, value: fields as Partial<SystemSettings> }
+  const { fields, reset } = checkSettingsFields(stored)
+  if (reset.length === 0) return { ok: true, value: fields }
+  // The stored text is kept aside before the next save drops the wrong fields.
+  const error = new TypeError(`stored settings reset to their defaults: ${reset.join(', ')}`)
+  return { ok: true, value: fields, repaired: error, lossy: true }
 }
 
 /**

@@ -44,6 +44,9 @@ class app {
     static void on_activate(GApplication*, gpointer data);
     static void on_quit_action(GSimpleAction*, GVariant*, gpointer data);
     static void on_query_end(GtkApplication*, gpointer data);
+    static void on_session_signal(GDBusConnection*, const char* sender, const char* path,
+                                  const char* interface, const char* signal, GVariant*,
+                                  gpointer data);
     void on_notification_action(const std::string& id, notification_action action);
 
     // --- closing (app_lifetime.cpp) ---
@@ -104,6 +107,9 @@ class app {
     std::unique_ptr<documents::disk_worker> m_worker;
     std::vector<guint> m_signal_sources;
     guint m_close_timeout = 0;
+    // The session manager's EndSession and Stop, watched by the host itself.
+    gtk::gobject_ptr<GDBusConnection> m_session_bus;
+    guint m_session_subscription = 0;
     crash_limit m_crashes;
 };
 

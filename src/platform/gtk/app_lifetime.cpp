@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <stdexcept>
+#include <string_view>
 
 namespace vesk::platform {
 namespace {
@@ -37,6 +38,8 @@ app::~app() {
     if (m_quit_idle)
         g_source_remove(m_quit_idle);
     m_notifier.reset();
+    if (m_session_subscription)
+        g_dbus_connection_signal_unsubscribe(m_session_bus.get(), m_session_subscription);
     if (m_application) {
         g_signal_handlers_disconnect_by_data(m_application, this);
         g_action_map_remove_action(G_ACTION_MAP(m_application), "quit");
@@ -129,6 +132,24 @@ void app::connect_application() {
     g_action_map_add_action(G_ACTION_MAP(m_application), G_ACTION(quit.get()));
     // Logout: close durably before the session ends our processes.
     g_signal_connect(m_application, "query-end", G_CALLBACK(on_query_end), this);
+    // GTK answers an EndSession (or Stop) that came without a query first by
+    // quitting the GApplication, whose loop we do not run: the host would
+    // live on. So the host watches the session manager's signals to its
+    // clients itself; they are only sent when the session ends.
+    if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(m_application))) {
+        m_session_bus = gobject_ptr<GDBusConnection>::adopt(G_DBUS_CONNECTION(g_object_ref(bus)));
+        m_session_subscription = g_dbus_connection_signal_subscribe(
+            bus, "org.gnome.SessionManager", "org.gnome.SessionManager.ClientPrivate", nullptr,
+            nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_session_signal, this, nullptr);
+    }
+}
+
+void app::on_session_signal(GDBusConnection*, const char*, const char*, const char*,
+                            const char* signal, GVariant*, gpointer data) {
+    const std::string_view name = signal ? signal : "";
+    if (name != "EndSession" && name != "Stop")
+        return;
+    guarded("session end", [&] { static_cast<app*>(data)->begin_close(); });
 }
 
 void app::show_window() {

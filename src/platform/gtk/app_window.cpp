@@ -21,11 +21,19 @@ using gtk::gobject_ptr;
 void app::create_window_and_view() {
     m_content = gobject_ptr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     const std::string channel{bridge::channel_name};
+    const std::string world{bridge::world_name};
+    // In a world of its own, so only our script in the top frame can post.
     if (!webkit_user_content_manager_register_script_message_handler_with_reply(
-            m_content.get(), channel.c_str(), nullptr))
+            m_content.get(), channel.c_str(), world.c_str()))
         throw std::runtime_error("the command bridge could not be registered");
     const std::string signal = "script-message-with-reply-received::" + channel;
     g_signal_connect(m_content.get(), signal.c_str(), G_CALLBACK(on_bridge_message), this);
+    const std::string world_script{bridge::world_script};
+    WebKitUserScript* bridge_world_script = webkit_user_script_new_for_world(
+        world_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(), nullptr, nullptr);
+    webkit_user_content_manager_add_script(m_content.get(), bridge_world_script);
+    webkit_user_script_unref(bridge_world_script);
     const std::string script{bridge::page_script};
     WebKitUserScript* user_script =
         webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

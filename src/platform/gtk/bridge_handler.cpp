@@ -4,8 +4,10 @@
 #include "app.hpp"
 
 #include "../../autostart.hpp"
+#include "../../bridge/bridge_caller.hpp"
 #include "gtk_support.hpp"
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -45,6 +47,35 @@ bool autostart_enabled() {
     const char* config = g_get_user_config_dir();
     const auto path = autostart_file_path(config ? config : "");
     return path && g_file_test(path->c_str(), G_FILE_TEST_EXISTS);
+}
+
+std::string nullable(const char* text) {
+    return text ? text : "";
+}
+
+std::string string_member(JSCValue* object, const char* name) {
+    auto value = gtk::gobject_ptr<JSCValue>::adopt(jsc_value_object_get_property(object, name));
+    return value && jsc_value_is_string(value.get())
+               ? gtk::take_string(jsc_value_to_string(value.get()))
+               : "";
+}
+
+// The bridge world posts {top, url, call}; anything else is no call.
+struct posted_call {
+    bool main_frame = false;
+    std::string frame_address;
+    std::string text;
+};
+
+posted_call read_call(JSCValue* message) {
+    posted_call call;
+    if (!jsc_value_is_object(message))
+        return call;
+    auto top = gtk::gobject_ptr<JSCValue>::adopt(jsc_value_object_get_property(message, "top"));
+    call.main_frame = top && jsc_value_is_boolean(top.get()) && jsc_value_to_boolean(top.get());
+    call.frame_address = string_member(message, "url");
+    call.text = string_member(message, "call");
+    return call;
 }
 
 } // namespace
@@ -123,8 +154,20 @@ gboolean app::on_bridge_message(WebKitUserContentManager*, JSCValue* message,
     // one leaves the page's promise pending for ever.
     bool replied = false;
     guarded("command bridge", [&] {
-        const std::string text =
-            jsc_value_is_string(message) ? gtk::take_string(jsc_value_to_string(message)) : "";
+        const auto call = read_call(message);
+        const bridge::bridge_caller caller{
+            .main_frame = call.main_frame,
+            .frame_address = call.frame_address,
+            .view_address =
+                self->m_view ? nullable(webkit_web_view_get_uri(self->m_view.get())) : "",
+        };
+        if (const std::string refusal = bridge::refusal_of(caller); !refusal.empty()) {
+            std::fprintf(stderr, "veskapp: command bridge: refused %s\n", refusal.c_str());
+            webkit_script_message_reply_return_error_message(reply, "The call was refused");
+            replied = true;
+            return;
+        }
+        const std::string& text = call.text;
         auto actions = self->native_actions();
         // Commands that finish later answer through kept references.
         std::shared_ptr<WebKitScriptMessageReply> kept(webkit_script_message_reply_ref(reply),

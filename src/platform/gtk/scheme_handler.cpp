@@ -61,6 +61,9 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
         soup_message_headers_append(headers, "Content-Type", answer.content_type.c_str());
         soup_message_headers_append(headers, "Access-Control-Allow-Origin",
                                     answer.allow_origin.c_str());
+        if (!answer.security_policy.empty())
+            soup_message_headers_append(headers, "Content-Security-Policy",
+                                        answer.security_policy.c_str());
         webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes it
         finished = true;
         webkit_uri_scheme_request_finish_with_response(request, response.get());

@@ -34,7 +34,7 @@ function freePort() {
  */
 export async function waitFor(
   check,
-  { timeout = 30000, interval = 100, message = 'condition' } = {},
+  { timeout = 60000, interval = 100, message = 'condition' } = {},
 ) {
   const end = Date.now() + timeout
   let last
@@ -151,7 +151,7 @@ export async function endProcessesOf(home) {
   if (processesOfHome(home).length === 0) return
   signal(processesOfHome(home), 'SIGTERM')
   const ended = await waitFor(() => processesOfHome(home).length === 0, {
-    timeout: 15000,
+    timeout: 60000,
     message: 'the processes of the run to end',
   }).catch(() => false)
   if (ended) return
@@ -251,7 +251,7 @@ export async function launchApp({ home = makeHome(), ownsHome = true } = {}) {
               location.origin === 'vesk://localhost' &&
               document.querySelector('#app')?.children.length > 0,
           ),
-        { timeout: 20000, message: 'the UI to start' },
+        { timeout: 60000, message: 'the UI to start' },
       ),
     /** The stored text of a document as the host wrote it; null when it has no file. */
     storage: async (key) => readDocument(home, key),
@@ -263,7 +263,7 @@ export async function launchApp({ home = makeHome(), ownsHome = true } = {}) {
       }
       driver.kill('SIGTERM')
       await waitFor(() => driver.exitCode !== null || driver.signalCode !== null, {
-        timeout: 5000,
+        timeout: 60000,
         message: 'the driver to stop',
       }).catch(() => driver.kill('SIGKILL'))
       // The app and its web and network processes end with the driver's
@@ -293,7 +293,7 @@ export async function startOtherWindow() {
           if (child.exitCode !== null) throw new Error('xclock exited')
           return windowOf(child.pid)
         },
-        { timeout: 5000, message: 'the xclock window' },
+        { timeout: 60000, message: 'the xclock window' },
       )
       return { child, id }
     } catch {

@@ -45,7 +45,7 @@ export function waitForBackupAfter(home, after, message = 'a new backup') {
       const newest = backupFiles(home).at(-1)
       return newest !== undefined && (after === null || newest > after) && newestBackup(home)
     },
-    { timeout: 40000, message },
+    { timeout: 60000, message },
   )
 }
 
@@ -58,7 +58,7 @@ export function homeForRuns() {
   let app = null
   const waitForProcesses = () =>
     waitFor(() => processesOfHome(home.path).length === 0, {
-      timeout: 15000,
+      timeout: 60000,
       message: 'the processes of the run to end',
     })
   return {

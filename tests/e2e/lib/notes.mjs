@@ -47,7 +47,7 @@ export async function goToNotesPage(app) {
 }
 
 async function loadNotesPage(app, url) {
-  await app.session.setTimeouts({ pageLoad: 15000 });
+  await app.session.setTimeouts({ pageLoad: 60000 });
   await app.session.navigate(url);
   await waitFor(
     () =>
@@ -56,7 +56,7 @@ async function loadNotesPage(app, url) {
           location.href === expected && !!document.querySelector(".notes-page"),
         url,
       ),
-    { timeout: 15000, message: "the notes page" },
+    { timeout: 60000, message: "the notes page" },
   );
 }
 
