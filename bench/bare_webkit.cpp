@@ -5,7 +5,7 @@
 //
 // A floor must be set up like the app in everything but the app's own work:
 // the same web settings, drawing policy, cache model and memory-pressure
-// settings as src/platform/gtk/gtk_shell.cpp (keep the two in step).
+// settings as the app's own (src/platform/gtk/; keep the two in step).
 //   bare_webkit <folder>
 
 #include <gtk/gtk.h>

@@ -77,7 +77,10 @@ function scrollFrames(app, scroller) {
     area.scrollTop = 0
     let last = await frame()
     let longest = 0
-    for (let i = 0; i < 120 && area.scrollTop + area.clientHeight < area.scrollHeight - 1; i += 1) {
+    // At most 60 frames or 15 s: the driver gives a script 30 s.
+    const end = performance.now() + 15000
+    for (let i = 0; i < 60 && performance.now() < end; i += 1) {
+      if (area.scrollTop + area.clientHeight >= area.scrollHeight - 1) break
       area.scrollTop += 300
       const now = await frame()
       longest = Math.max(longest, now - last)
@@ -106,12 +109,14 @@ async function measureSize(size) {
         await sleep(2000)
         pss = Math.max(pss, appPssMib(app))
       }
-      rows.push({
+      const row = {
         page: page.path,
         showMs: median(shown),
         longestFrameMs: Math.max(...frames),
         pssMib: pss,
-      })
+      }
+      console.log(size.name, JSON.stringify(row))
+      rows.push(row)
     }
     return rows
   } finally {

@@ -4,9 +4,9 @@
 //   node bench/lib/dataset.mjs <cards> <notes> <plans> > data.json
 // writes { todoList, notes, plans } as the stored texts.
 //
-// Cards and plans are ASCII only, notes mostly ASCII with a few Chinese
-// words: the web view keeps at most 5 MiB per origin, and a value holding any
-// other character counts two bytes a character.
+// All texts are ASCII: the web view keeps at most 5 MiB per origin, and a
+// value holding any other character counts two bytes a character, which the
+// 5,000-card set would not fit into.
 
 function random(seed) {
   let state = seed
@@ -17,7 +17,7 @@ function random(seed) {
 }
 
 const WORDS = ['plan', 'review', 'report', 'meeting', 'data', 'build', 'release', 'test', 'client']
-const CHINESE = ['周报', '会议', '项目', '学习', '复盘']
+const TOPICS = ['weekly', 'meeting', 'project', 'study', 'retro']
 const DAY_MS = 86400000
 
 function phrase(next, words) {
@@ -63,11 +63,11 @@ export function makeMarkdown(chars, seed = 1) {
   let length = 0
   for (let i = 0; length < chars; i += 1) {
     let block
-    if (i % 12 === 0) block = `## ${CHINESE[i % 5]} ${phrase(next, 3)}`
+    if (i % 12 === 0) block = `## ${TOPICS[i % 5]} ${phrase(next, 3)}`
     else if (i % 7 === 0)
       block = ['```js', `const x${i} = ${i}`, `console.log(x${i})`, '```'].join('\n')
     else if (i % 5 === 0) block = Array.from({ length: 3 }, () => `- ${phrase(next, 5)}`).join('\n')
-    else block = `${phrase(next, 30)} ${CHINESE[i % 5]}。`
+    else block = `${phrase(next, 30)} ${TOPICS[i % 5]}.`
     blocks.push(block)
     length += block.length + 2
   }
@@ -85,7 +85,7 @@ export function makeNotes(count, bigChars = 50000) {
       id: `${createdAt}${i}`,
       createdAt,
       updatedAt: createdAt,
-      title: `${CHINESE[i % 5]} ${phrase(next, 2)}`,
+      title: `${TOPICS[i % 5]} ${phrase(next, 2)}`,
       content: makeMarkdown(size, i + 1),
       tags: i % 3 === 0 ? [`tag${i % 10}`] : [],
     }
