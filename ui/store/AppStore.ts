@@ -21,6 +21,7 @@ const DEFAULT_SETTINGS: Readonly<SystemSettings> = deepFreeze({
   syncFirstTaskWithTitle: true,
   muteFinishedTodos: true,
   backgroundMode: false,
+  remindAtDue: true,
 })
 
 export interface AppState {

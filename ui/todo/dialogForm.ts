@@ -7,7 +7,7 @@ import {
   formatDateTimeField,
   normalizeTimeOfDay,
 } from './datetime'
-import type { TodoDraft, TodoType } from './types'
+import type { ReminderChoice, TodoDraft, TodoType } from './types'
 
 export interface DialogTaskRow {
   /** Only keys the row on screen; the result carries no ids. */
@@ -28,6 +28,7 @@ export interface DialogForm {
   /** The day-of-month field; a number field may hand over a number or text. */
   day: string | number
   tasks: DialogTaskRow[]
+  reminder: ReminderChoice
 }
 
 let nextRowKey = 0
@@ -46,6 +47,7 @@ export function initialDialogForm(now: Date): DialogForm {
     weekday: String(now.getDay()),
     day: String(now.getDate()),
     tasks: [emptyTaskRow()],
+    reminder: 'default',
   }
 }
 
@@ -93,8 +95,14 @@ function dayNumber(day: string | number): number | null {
   return Number.isFinite(value) ? Math.trunc(value) : null
 }
 
-/** The dialog's result, members in the order the card stores them. */
+/** The dialog's result, members in the order the card stores them; the default reminder is left out. */
 export function draftFromForm(form: DialogForm): TodoDraft {
+  const draft = scheduleDraft(form)
+  if (form.reminder !== 'default') draft.reminder = form.reminder
+  return draft
+}
+
+function scheduleDraft(form: DialogForm): TodoDraft {
   const title = form.title
   const tasks = form.tasks.map((task) => ({ content: task.content, completed: task.completed }))
   const type = form.type
