@@ -41,6 +41,10 @@ export interface TodoRecord {
    * tasks' ticks belong to. Absent in cards stored before it existed.
    */
   occurrenceDate?: string
+  /** Only for "week": several weekdays (0 = Sunday …); when present it replaces `dayOfWeek`. */
+  weekdays?: number[]
+  /** Only for recurring cards: the last date (YYYY-MM-DD) with an occurrence. */
+  endDate?: string
   /** Which reminders the card raises; absent means "default". */
   reminder?: ReminderChoice
 }
@@ -64,8 +68,13 @@ export interface TodoDraft {
   type: TodoType
   dayOfWeek?: number
   dayOfMonth?: number | null
+  weekdays?: number[]
+  endDate?: string
   reminder?: ReminderChoice
 }
+
+/** Monday to Friday. */
+export const WORKDAYS: readonly number[] = [1, 2, 3, 4, 5]
 
 export const TODO_TYPES: readonly TodoType[] = ['normal', 'day', 'week', 'month']
 
