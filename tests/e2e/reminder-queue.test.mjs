@@ -153,3 +153,93 @@ describe("reminders raised together and per occurrence", () => {
     }
   });
 });
+
+// The page's clock set to noon of a local date (a fixed time source): every
+// `new Date()` and `Date.now()` in the page reads from it from now on.
+function setPageDate(session, [year, month, day]) {
+  return session.execute(
+    (y, m, d) => {
+      const Real = window.__realDate ?? Date;
+      window.__realDate = Real;
+      const offset = new Real(y, m - 1, d, 12, 0, 0).getTime() - Real.now();
+      class Shifted extends Real {
+        constructor(...args) {
+          if (args.length === 0) super(Real.now() + offset);
+          else super(...args);
+        }
+        static now() {
+          return Real.now() + offset;
+        }
+      }
+      window.Date = Shifted;
+    },
+    year,
+    month,
+    day,
+  );
+}
+
+// Leaves the dashboard and comes back through the navigation bar, so it
+// reads the day afresh.
+async function reopenDashboard(session) {
+  await (await session.find('.top-navbar a[href="/todo"]')).click();
+  await waitFor(
+    () => session.execute(() => document.querySelector(".todo-page") !== null),
+    {
+      message: "the todo page",
+    },
+  );
+  await (await session.find('.top-navbar a[href="/"]')).click();
+  await waitFor(
+    () => session.execute(() => document.querySelector(".dashboard") !== null),
+    {
+      message: "the dashboard",
+    },
+  );
+}
+
+const agendaTitles = (session) =>
+  session.execute(() =>
+    [...document.querySelectorAll(".today .todo-card__title")].map((e) =>
+      e.textContent.trim(),
+    ),
+  );
+
+describe("recurrence on the agenda", () => {
+  test("a workdays card is on the agenda on a Monday and not on a Saturday", async () => {
+    const app = await launchApp();
+    try {
+      const { session } = app;
+      await seed(
+        app,
+        {
+          todoList: JSON.stringify([
+            card("1700000000004", "上班打卡", "09:00:00", {
+              type: "week",
+              dayOfWeek: 1,
+              weekdays: [1, 2, 3, 4, 5],
+              tasks: [{ id: "t1", content: "打卡", completed: false }],
+            }),
+          ]),
+        },
+        "vesk://localhost/",
+        ".dashboard",
+      );
+      // 28 April 2025 is a Monday, 3 May 2025 a Saturday.
+      await setPageDate(session, [2025, 4, 28]);
+      await reopenDashboard(session);
+      assert.deepEqual(await agendaTitles(session), ["上班打卡"]);
+      await setPageDate(session, [2025, 5, 3]);
+      await reopenDashboard(session);
+      assert.deepEqual(await agendaTitles(session), []);
+      assert.equal(
+        await session.execute(
+          () => document.querySelector(".today__empty-text")?.textContent,
+        ),
+        "今天暂无待办事项",
+      );
+    } finally {
+      await stopApp(app);
+    }
+  });
+});
