@@ -19,6 +19,15 @@ std::optional<reminder_notice> parse_reminder_notice(const nlohmann::json& args)
     return reminder_notice{std::move(*id), std::move(*title), std::move(*body)};
 }
 
+std::optional<std::string> parse_reminder_id(const nlohmann::json& args) {
+    if (!args.is_object())
+        return std::nullopt;
+    const auto found = args.find("id");
+    if (found == args.end() || !found->is_string() || found->get<std::string>().empty())
+        return std::nullopt;
+    return found->get<std::string>();
+}
+
 std::optional<notification_action> action_of_key(std::string_view key) {
     if (key == show_action_key)
         return notification_action::show;

@@ -19,6 +19,9 @@ struct reminder_notice {
 // {id, title, body}, all texts, id not empty; nothing otherwise.
 std::optional<reminder_notice> parse_reminder_notice(const nlohmann::json& args);
 
+// {id}, a text not empty: the reminder whose notification is withdrawn.
+std::optional<std::string> parse_reminder_id(const nlohmann::json& args);
+
 enum class notification_action { show, snooze };
 
 // The action keys the host offers to the notification service, with labels.

@@ -68,6 +68,15 @@ command_answer notify_reminder(const command_call& call, const native_actions& a
     return command_answer::later();
 }
 
+command_answer withdraw_reminder(const command_call& call, const native_actions& actions) {
+    const auto id = parse_reminder_id(call.args);
+    if (!id)
+        return command_answer::failure("withdraw_reminder: id must be a text");
+    if (!actions.withdraw_reminder)
+        return command_answer::result(false);
+    return command_answer::result(actions.withdraw_reminder(*id));
+}
+
 command_answer set_background_mode(const command_call& call, const native_actions& actions) {
     const auto enabled = enabled_argument(call);
     if (!enabled)
@@ -213,6 +222,7 @@ using handler = command_answer (*)(const command_call&, const native_actions&);
 constexpr std::pair<std::string_view, handler> commands[] = {
     {"flash_taskbar", flash_taskbar},
     {"notify_reminder", notify_reminder},
+    {"withdraw_reminder", withdraw_reminder},
     {"set_background_mode", set_background_mode},
     {"set_autostart", set_autostart},
     {"get_autostart", get_autostart},

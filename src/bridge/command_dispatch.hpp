@@ -71,6 +71,8 @@ struct native_actions {
     // whether a service took it.
     std::function<void(const reminder_notice&, std::function<void(bool)> done)> notify_reminder =
         nullptr;
+    // Closes the notification of a reminder; false when none of this run shows it.
+    std::function<bool(const std::string& id)> withdraw_reminder = nullptr;
     // While on, closing the window hides it instead of quitting.
     std::function<void(bool)> set_background_mode = nullptr;
     // Writes or removes the login autostart entry.

@@ -156,6 +156,7 @@ struct desktop_recorder {
     std::vector<reminder_notice> notices;
     std::function<void(bool)> notice_done;
     std::vector<command_answer> later;
+    std::vector<std::string> withdrawn;
 
     native_actions actions() {
         native_actions a;
@@ -171,6 +172,10 @@ struct desktop_recorder {
         a.notify_reminder = [this](const reminder_notice& n, std::function<void(bool)> done) {
             notices.push_back(n);
             notice_done = std::move(done);
+        };
+        a.withdraw_reminder = [this](const std::string& id) {
+            withdrawn.push_back(id);
+            return true;
         };
         a.answer_later = [this](command_answer answer) { later.push_back(std::move(answer)); };
         return a;
@@ -200,6 +205,12 @@ TEST(dispatch, desktop_commands_answer_as_agreed_with_the_page) {
         {R"({"cmd":"quit_app"})", true, nullptr, ""},
         {R"({"cmd":"notify_reminder","args":{"id":"c","title":"t"}})", false, nullptr,
          "notify_reminder: id, title and body must be texts"},
+        {R"({"cmd":"withdraw_reminder","args":{"id":"c1@2025-04-30 10:00:00-3600"}})", true, true,
+         ""},
+        {R"({"cmd":"withdraw_reminder","args":{"id":""}})", false, nullptr,
+         "withdraw_reminder: id must be a text"},
+        {R"({"cmd":"withdraw_reminder","args":{"id":7}})", false, nullptr,
+         "withdraw_reminder: id must be a text"},
         {R"({"cmd":"Quit_app"})", false, nullptr, "Command Quit_app not found"},
     };
     for (const auto& c : cases) {
@@ -213,7 +224,7 @@ TEST(dispatch, desktop_commands_answer_as_agreed_with_the_page) {
         } else {
             EXPECT_EQ(answer.error(), c.error);
             EXPECT_TRUE(r.background_modes.empty() && r.autostart_requests.empty() &&
-                        r.quits == 0 && r.notices.empty());
+                        r.quits == 0 && r.notices.empty() && r.withdrawn.empty());
         }
     }
 }
@@ -226,6 +237,8 @@ TEST(dispatch, desktop_commands_reach_their_actions) {
     EXPECT_EQ(r.background_modes, (std::vector<bool>{true, false}));
     handle_message(R"({"cmd":"quit_app","args":{}})", actions);
     EXPECT_EQ(r.quits, 1);
+    handle_message(R"({"cmd":"withdraw_reminder","args":{"id":"c1"}})", actions);
+    EXPECT_EQ(r.withdrawn, (std::vector<std::string>{"c1"}));
 
     r.autostart_on = true;
     EXPECT_EQ(handle_message(R"({"cmd":"get_autostart"})", actions).value(), true);

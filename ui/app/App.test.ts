@@ -175,7 +175,7 @@ describe('reminder popup state', () => {
     return (wrapper.vm as unknown as { reminder: Record<string, unknown> }).reminder
   }
 
-  it('each event fills and opens it; a later event replaces the texts; close keeps them', async () => {
+  it('each event fills and opens it; a second one waits its turn; close keeps the texts', async () => {
     await startApp('/')
     expect(popup()).toEqual({
       visible: false,
@@ -184,6 +184,7 @@ describe('reminder popup state', () => {
       soundSrc: '',
       id: '',
       silent: false,
+      waiting: 0,
     })
 
     remind({
@@ -199,13 +200,44 @@ describe('reminder popup state', () => {
       soundSrc: '/sounds/dingdong.wav',
       id: '1@2025-04-30 10:00:00-3600',
       silent: false,
+      waiting: 0,
     })
 
     remind({ title: '交报告', desc: '还有5分钟0秒到期' })
-    expect(popup()).toMatchObject({ visible: true, title: '交报告', soundSrc: undefined })
+    expect(popup()).toMatchObject({ visible: true, title: '开会', waiting: 1 })
+    await nextTick()
+    expect(wrapper.find('.reminder-modal__waiting').text()).toBe('还有1条提醒')
 
     ;(wrapper.vm as unknown as { closeReminder(): void }).closeReminder()
-    expect(popup()).toMatchObject({ visible: false, title: '交报告' })
+    expect(popup()).toMatchObject({ visible: true, title: '交报告', soundSrc: undefined })
+    ;(wrapper.vm as unknown as { closeReminder(): void }).closeReminder()
+    expect(popup()).toMatchObject({ visible: false, title: '交报告', waiting: 0 })
+  })
+
+  it('closing or snoozing a popup withdraws its own notification', async () => {
+    const calls: [string, unknown][] = []
+    window.veskBridge = {
+      invoke: (cmd: string, args?: unknown) => {
+        calls.push([cmd, args])
+        return Promise.resolve(true)
+      },
+    }
+    try {
+      await startApp('/', STORED)
+      remind({ title: '开会', desc: '…', id: ID })
+      remind({ title: '别的', desc: '…', id: 'other' })
+      await nextTick()
+      await wrapper.find('.reminder-modal__ok').trigger('click')
+      expect(popup()).toMatchObject({ visible: true, id: 'other' })
+      await wrapper.find('.reminder-modal__snooze').trigger('click')
+      expect(popup().visible).toBe(false)
+      expect(calls.filter(([cmd]) => cmd === 'withdraw_reminder')).toEqual([
+        ['withdraw_reminder', { id: ID }],
+        ['withdraw_reminder', { id: 'other' }],
+      ])
+    } finally {
+      delete window.veskBridge
+    }
   })
 
   it('stops listening when unmounted', async () => {
@@ -249,15 +281,32 @@ describe('reminder popup state', () => {
     expect(snoozedIds()).toEqual([ID])
   })
 
+  it('snoozes for the minutes chosen beside 稍后提醒, ten by default', async () => {
+    await startApp('/', STORED)
+    remind({ title: '开会', desc: '…', id: ID })
+    await nextTick()
+    expect(wrapper.find<HTMLSelectElement>('.reminder-modal__minutes').element.value).toBe('10')
+    await wrapper.find('.reminder-modal__minutes').setValue('30')
+    const before = Date.now()
+    await wrapper.find('.reminder-modal__snooze').trigger('click')
+    const [snooze] = JSON.parse(storage.getItem('reminderSnoozes') ?? '[]')
+    expect(snooze.until - before).toBeGreaterThanOrEqual(30 * 60_000)
+    expect(snooze.until - before).toBeLessThan(31 * 60_000)
+  })
+
   it("the notification's snooze snoozes it and closes the popup only when it shows that reminder", async () => {
     await startApp('/', STORED)
     remind({ title: '别的', desc: '…', id: 'other' })
     act('snooze')
     expect(snoozedIds()).toEqual([ID])
     expect(popup().visible).toBe(true)
+    // Waiting behind another popup, it leaves the queue too.
     remind({ title: '开会', desc: '…', id: ID })
     act('snooze')
-    expect(popup().visible).toBe(false)
+    expect(popup()).toMatchObject({ visible: true, id: 'other', waiting: 0 })
+    remind({ title: '开会', desc: '…', id: ID })
+    act('show')
+    expect(popup()).toMatchObject({ id: ID, waiting: 1 })
   })
 
   it("the notification's show brings the popup back quietly, as the reminder reads now", async () => {

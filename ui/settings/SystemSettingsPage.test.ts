@@ -215,16 +215,6 @@ describe('each change is one save of the whole record', () => {
       () => button(' 30分钟 ').trigger('click'),
       { reminderTimes: [{ time: 1800, enabled: true }] },
     ],
-    [
-      'a new point',
-      () => button(' 添加提醒时间点 ').trigger('click'),
-      {
-        reminderTimes: [
-          { time: 3600, enabled: true },
-          { time: 600, enabled: true },
-        ],
-      },
-    ],
   ])('%s', async (_, act, changed) => {
     await openPage({}, { extra: 'kept' } as Partial<SystemSettings>)
     const before = structuredClone(saved())
@@ -386,9 +376,45 @@ describe('reminder points', () => {
   ])('%s', async (_, time, field, text, stored, shown) => {
     await openPage({}, { reminderTimes: [{ time, enabled: true }] })
     await rows()[0].find(`.reminder-row__number--${field}`).setValue(text)
+    // Applied once the field is left, not while it is typed into.
+    expect(updates).toEqual([])
+    await rows()[0].trigger('focusout')
     expect(saved().reminderTimes).toEqual([{ time: stored, enabled: true }])
     expect(shownRows()[0].slice(1, 4)).toEqual(shown)
     expect(updates).toHaveLength(1)
+  })
+
+  it('applies a typed value after a pause in the typing, and only then', async () => {
+    await openPage()
+    vi.useFakeTimers()
+    try {
+      const minutes = rows()[0].find('.reminder-row__number--minutes')
+      await minutes.setValue('1')
+      await vi.advanceTimersByTimeAsync(1000)
+      await minutes.setValue('15')
+      await vi.advanceTimersByTimeAsync(1499)
+      expect(settings().reminderTimes).toEqual([{ time: 3600, enabled: true }])
+      await vi.advanceTimersByTimeAsync(1)
+      expect(updates.map((u) => u.reminderTimes)).toEqual([[{ time: 4500, enabled: true }]])
+    } finally {
+      vi.useRealTimers()
+    }
+  })
+
+  it('a new point applies only once it has been set, and other changes leave it out', async () => {
+    await openPage()
+    await button(' 添加提醒时间点 ').trigger('click')
+    expect(shownRows()).toHaveLength(2)
+    const row = rows()[1]
+    expect(document.activeElement).toBe(row.find('.reminder-row__number--minutes').element)
+    await row.find('.reminder-row__number--minutes').setValue('2')
+    await page.find('[data-field="muteFinishedTodos"]').setValue(false)
+    expect(settings().reminderTimes).toEqual([{ time: 3600, enabled: true }])
+    await row.trigger('focusout')
+    expect(settings().reminderTimes).toEqual([
+      { time: 3600, enabled: true },
+      { time: 120, enabled: true },
+    ])
   })
 
   it('sets the quick time whatever the fields show', async () => {
@@ -426,7 +452,7 @@ describe('reminder points', () => {
 })
 
 describe('reset', () => {
-  it('restores all nine defaults at once, without a question, and keeps the other data', async () => {
+  it('restores the defaults after asking, says so, and keeps the other data', async () => {
     const before = storedBefore()
     await openPage(before)
     const confirm = vi.fn(() => true)
@@ -438,8 +464,15 @@ describe('reset', () => {
     await page.find('[data-field="navbarBackgroundColor"]').setValue('#000000')
 
     await button(' 重置为默认值 ').trigger('click')
+    expect(page.find('.confirm-dialog__message').text()).toBe('确定要将所有设置恢复为默认值吗？')
+    await page.find('.confirm-dialog__cancel').trigger('click')
+    expect(settings().siteName).toBe('改过')
+    await button(' 重置为默认值 ').trigger('click')
+    await page.find('.confirm-dialog__confirm').trigger('click')
 
     expect(confirm).not.toHaveBeenCalled()
+    await flushPromises()
+    expect(page.find('.toast').text()).toContain('已恢复默认设置')
     const defaults = store.AppStore.state.defaultSettings
     expect(settings()).toEqual(defaults)
     expect(storage.getItem('systemSettings')).toBe(JSON.stringify(defaults))

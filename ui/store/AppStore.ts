@@ -22,6 +22,7 @@ const DEFAULT_SETTINGS: Readonly<SystemSettings> = deepFreeze({
   syncFirstTaskWithTitle: true,
   muteFinishedTodos: true,
   backgroundMode: false,
+  remindAtDue: true,
 })
 
 export interface AppState {

@@ -46,6 +46,7 @@ const WRONG: Record<SettingsField, { type: unknown[]; range: unknown[]; good: un
   syncFirstTaskWithTitle: { type: ['true', 0], range: [], good: false },
   muteFinishedTodos: { type: [null], range: [], good: true },
   backgroundMode: { type: ['yes'], range: [], good: true },
+  remindAtDue: { type: ['yes', 1], range: [], good: false },
 }
 
 const CASES = SETTINGS_FIELDS.flatMap((field) => [

@@ -45,6 +45,7 @@ const FIELD_CHECKS: Readonly<Record<SettingsField, (value: unknown) => boolean>>
   syncFirstTaskWithTitle: isFlag,
   muteFinishedTodos: isFlag,
   backgroundMode: isFlag,
+  remindAtDue: isFlag,
 }
 
 export const SETTINGS_FIELDS = Object.keys(FIELD_CHECKS) as SettingsField[]
@@ -62,6 +63,7 @@ export const SETTINGS_FIELD_LABELS: Readonly<Record<SettingsField, string>> = {
   syncFirstTaskWithTitle: '第一个任务与标题同步',
   muteFinishedTodos: '任务全部完成的待办不再提醒',
   backgroundMode: '关闭窗口后在后台继续提醒',
+  remindAtDue: '到期时提醒',
 }
 
 export interface CheckedSettings {

@@ -22,6 +22,8 @@ export interface SystemSettings {
   muteFinishedTodos: boolean
   /** Closing the window hides it and reminders go on; off, closing ends the program. */
   backgroundMode: boolean
+  /** Every card also reminds at its due moment, besides the reminder points. */
+  remindAtDue: boolean
 }
 
 export interface Note {

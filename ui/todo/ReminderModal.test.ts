@@ -74,13 +74,13 @@ describe('ReminderModal', () => {
   })
 
   it.each([
-    ['.reminder-modal__close', 'close'],
-    ['.reminder-modal__ok', 'close'],
-    ['.reminder-modal__snooze', 'snooze'],
-  ])('%s raises %s only', async (selector, event) => {
+    ['.reminder-modal__close', 'close', []],
+    ['.reminder-modal__ok', 'close', []],
+    ['.reminder-modal__snooze', 'snooze', [10]],
+  ])('%s raises %s only', async (selector, event, payload) => {
     const wrapper = mount(ReminderModal, { props: { ...props, visible: true } })
     await wrapper.find(selector).trigger('click')
-    expect(wrapper.emitted()).toMatchObject({ [event]: [[]] })
+    expect(wrapper.emitted()).toMatchObject({ [event]: [payload] })
     expect(
       Object.keys(wrapper.emitted()).filter((name) => ['close', 'snooze'].includes(name)),
     ).toEqual([event])

@@ -48,6 +48,7 @@ describe('TodoReminderChecker', () => {
     localStorage.clear()
     AppStore.state.systemSettings.reminderTimes = [{ time: 3600, enabled: true }]
     AppStore.state.systemSettings.muteFinishedTodos = true
+    AppStore.state.systemSettings.remindAtDue = true
     raised = []
     steps = []
     window.addEventListener('show-reminder', onReminder)
@@ -332,6 +333,44 @@ describe('TodoReminderChecker', () => {
     })
   })
 
+  describe('the due moment and the per-card choice', () => {
+    // A card due at 10:00:00; the checker runs from 08:59:50 to 10:00:01 with
+    // the default point of one hour.
+    it.each([
+      [
+        'default, 到期时提醒 on',
+        undefined,
+        true,
+        ['1@2025-04-30 10:00:00-3600', '1@2025-04-30 10:00:00-0'],
+      ],
+      ['default, 到期时提醒 off', undefined, false, ['1@2025-04-30 10:00:00-3600']],
+      ['an unknown choice reads as the default', 'later', false, ['1@2025-04-30 10:00:00-3600']],
+      ['仅到期时, whatever the switch', 'due', false, ['1@2025-04-30 10:00:00-0']],
+      ['不提醒', 'none', true, []],
+    ])('%s', (_, reminder, remindAtDue, keys) => {
+      AppStore.state.systemSettings.remindAtDue = remindAtDue
+      store([card('1', 'normal', '2025-04-30 10:00:00', { reminder } as Partial<TodoRecord>)])
+      runFrom(new Date(2025, 3, 30, 8, 59, 50), 3611)
+      expect(raised.map((r) => r.id)).toEqual(keys)
+    })
+
+    it('raises the due reminder 2 to 3 seconds before the due moment, once', () => {
+      store([card('1', 'normal', '2025-04-30 10:00:00')])
+      runFrom(new Date(2025, 3, 30, 9, 59, 50), 15)
+      // The one-hour point is caught up at once; the due moment follows on time.
+      expect(raised.map((r) => [r.at, r.desc])).toEqual([
+        ['09:59:51', '还有9秒到期'],
+        ['09:59:58', '还有0秒到期'],
+      ])
+    })
+
+    it('a card due in 4 minutes reminds at once and again at its due moment', () => {
+      store([card('1', 'normal', '2025-04-30 10:04:00')])
+      runFrom(new Date(2025, 3, 30, 10, 0, 0), 245)
+      expect(raised.map((r) => r.at)).toEqual(['10:00:01', '10:03:58'])
+    })
+  })
+
   describe('finished cards stay quiet', () => {
     const done = (id: string) => ({ id, content: id, completed: true })
     const open = (id: string) => ({ id, content: id, completed: false })
@@ -410,6 +449,7 @@ describe('TodoReminderChecker', () => {
     })
 
     it('survives a reload, and says 已到期 once the due time has passed', () => {
+      AppStore.state.systemSettings.remindAtDue = false
       store([card('1', 'normal', '2025-04-30 10:00:00')])
       runFrom(new Date(2025, 3, 30, 9, 55, 0), 1)
       checker.snooze(ID)

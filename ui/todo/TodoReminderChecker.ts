@@ -18,6 +18,7 @@ import {
   remainingDescription,
 } from './occurrence'
 import {
+  DEFAULT_SNOOZE_MINUTES,
   addSnooze,
   pruneRaised,
   takeDueSnoozes,
@@ -31,6 +32,7 @@ import {
   saveSnoozedReminders,
 } from './reminderMemory'
 import { formatDateKey, localDateOf } from './datetime'
+import { DUE_POINT, defaultPoints, reminderChoiceOf } from './reminderChoice'
 import { ticksCountFor } from './occurrenceTicks'
 import { readStoredCards, todoListDocument } from './todoDocument'
 
@@ -104,26 +106,30 @@ export class TodoReminderChecker {
       const cards = stored.value
       const settings = AppStore.state.systemSettings
       const quietWhenFinished = settings.muteFinishedTodos !== false
-      const plan = planTick(settings.reminderTimes, now)
-      if (plan.leads.length > 0) {
-        for (const card of cards) {
-          for (const match of matchReminders(card, plan)) {
-            if (this.lastCheckedTodos.has(match.key)) continue
-            const shown = card as CardLike
-            // Not logged: ticking a task off again makes it remind.
-            if (quietWhenFinished && finishedFor(shown, match.due, now)) continue
-            this.remember({
-              id: match.key,
-              cardId: String(shown.id),
-              due: match.due,
-              lead: match.time,
-              raisedAt: now.getTime(),
-            })
-            this.showReminder(shown, match.time, {
-              id: match.key,
-              desc: matchDescription(match),
-            })
-          }
+      const plans = {
+        default: planTick(defaultPoints(settings.reminderTimes, settings.remindAtDue), now),
+        due: planTick([DUE_POINT], now),
+      }
+      for (const card of cards) {
+        if (card === null || typeof card !== 'object') continue
+        const choice = reminderChoiceOf(card)
+        if (choice === 'none') continue
+        for (const match of matchReminders(card, plans[choice])) {
+          if (this.lastCheckedTodos.has(match.key)) continue
+          const shown = card as CardLike
+          // Not logged: ticking a task off again makes it remind.
+          if (quietWhenFinished && finishedFor(shown, match.due, now)) continue
+          this.remember({
+            id: match.key,
+            cardId: String(shown.id),
+            due: match.due,
+            lead: match.time,
+            raisedAt: now.getTime(),
+          })
+          this.showReminder(shown, match.time, {
+            id: match.key,
+            desc: matchDescription(match),
+          })
         }
       }
       if (this.snoozed.length > 0) this.raiseSnoozed(cards, now, quietWhenFinished)
@@ -150,13 +156,19 @@ export class TodoReminderChecker {
   }
 
   /**
-   * Raises the reminder `id` again ten minutes from `nowMs` (popup button or
+   * Raises the reminder `id` again `minutes` from `nowMs` (popup button or
    * the notification's action). False when no raised reminder has that id.
    */
-  snooze(id: string, nowMs: number = Date.now()): boolean {
+  snooze(
+    id: string,
+    nowMs: number = Date.now(),
+    minutes: number = DEFAULT_SNOOZE_MINUTES,
+  ): boolean {
     const raised = this.raised.find((entry) => entry.id === id)
     if (!raised) return false
-    this.snoozed = addSnooze(this.snoozed, raised, nowMs)
+    const durationMs =
+      (Number.isFinite(minutes) && minutes > 0 ? minutes : DEFAULT_SNOOZE_MINUTES) * 60_000
+    this.snoozed = addSnooze(this.snoozed, raised, nowMs, durationMs)
     saveSnoozedReminders(this.snoozed)
     return true
   }
@@ -215,12 +227,21 @@ export class TodoReminderChecker {
         (entry): entry is CardLike & Record<string, unknown> =>
           isCard(entry) && String(entry.id) === snooze.cardId,
       )
-      if (!card || !occursAt(card, snooze.due)) continue
+      if (!card || !occursAt(card, snooze.due) || reminderChoiceOf(card) === 'none') continue
       if (quietWhenFinished && finishedFor(card, snooze.due, now)) continue
       this.showReminder(card, snooze.lead, {
         id: snooze.id,
         desc: remainingDescription(snooze.due, now.getTime()),
       })
+    }
+  }
+
+  /** Takes the reminder's desktop notification off the screen, when there is one. */
+  withdrawNotification(id: string): void {
+    try {
+      invoke('withdraw_reminder', { id }).catch(() => undefined)
+    } catch {
+      // Without a bridge there is no notification to withdraw.
     }
   }
 

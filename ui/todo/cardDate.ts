@@ -8,17 +8,27 @@ import {
   normalizeTimeOfDay,
   parseLocalDateTime,
 } from './datetime'
-import { WEEKDAY_LABELS, type TodoRecord } from './types'
+import { WEEKDAY_LABELS, WORKDAYS, type TodoRecord } from './types'
 
-/** "每日 09:30:00", "周三 09:30:00", "每月15号 09:30:00", or the stored date-time. */
+function weekdaysText(card: Pick<TodoRecord, 'dayOfWeek' | 'weekdays'>): string {
+  const days = Array.isArray(card.weekdays) ? card.weekdays : []
+  if (days.length === 0) return `周${WEEKDAY_LABELS[card.dayOfWeek ?? 0] ?? ''}`
+  if (days.length === WORKDAYS.length && WORKDAYS.every((day) => days.includes(day)))
+    return '工作日'
+  // Monday first, as the week is shown everywhere else.
+  const ordered = [...days].sort((a, b) => ((a + 6) % 7) - ((b + 6) % 7))
+  return `周${ordered.map((day) => WEEKDAY_LABELS[day] ?? '').join('、')}`
+}
+
+/** "每日 09:30:00", "周三 09:30:00", "工作日 09:30:00", "周一、三 09:30:00", "每月15号 09:30:00", or the stored date-time. */
 export function dateText(
-  card: Pick<TodoRecord, 'type' | 'datetime' | 'dayOfWeek' | 'dayOfMonth'>,
+  card: Pick<TodoRecord, 'type' | 'datetime' | 'dayOfWeek' | 'dayOfMonth' | 'weekdays'>,
 ): string {
   switch (card.type) {
     case 'day':
       return `每日 ${card.datetime}`
     case 'week':
-      return `周${WEEKDAY_LABELS[card.dayOfWeek ?? 0] ?? ''} ${card.datetime}`
+      return `${weekdaysText(card)} ${card.datetime}`
     case 'month':
       return `每月${card.dayOfMonth ?? 1}号 ${card.datetime}`
     default:

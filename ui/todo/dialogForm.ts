@@ -7,7 +7,7 @@ import {
   formatDateTimeField,
   normalizeTimeOfDay,
 } from './datetime'
-import type { TodoDraft, TodoType } from './types'
+import { WORKDAYS, type ReminderChoice, type TodoDraft, type TodoType } from './types'
 
 export interface DialogTaskRow {
   /** Only keys the row on screen; the result carries no ids. */
@@ -23,11 +23,14 @@ export interface DialogForm {
   datetimeValue: string
   /** The time field of "week" and "month". */
   timeValue: string
-  /** "0" (Sunday) … "6". */
+  /** "0" (Sunday) … "6", or "workdays" (Monday to Friday). */
   weekday: string
+  /** A recurring card's optional last date, YYYY-MM-DD; empty for none. */
+  endDate: string
   /** The day-of-month field; a number field may hand over a number or text. */
   day: string | number
   tasks: DialogTaskRow[]
+  reminder: ReminderChoice
 }
 
 let nextRowKey = 0
@@ -45,7 +48,9 @@ export function initialDialogForm(now: Date): DialogForm {
     timeValue: formatClockTime(now),
     weekday: String(now.getDay()),
     day: String(now.getDate()),
+    endDate: '',
     tasks: [emptyTaskRow()],
+    reminder: 'default',
   }
 }
 
@@ -62,12 +67,16 @@ export function fieldsForType(type: TodoType, now: Date): Partial<DialogForm> {
   return fields
 }
 
+/** The weekday list's entry for Monday to Friday. */
+export const WORKDAYS_VALUE = 'workdays'
+
 export const WEEKDAY_MISSING = '请选择每周待办的星期'
 export const DAY_OF_MONTH_INVALID = '请输入每月待办的日期（1-31号）'
 
 // A recurring card without its day would never be due.
 function recurrenceComplaint(form: DialogForm): string | null {
   if (form.type === 'week') {
+    if (form.weekday === WORKDAYS_VALUE) return null
     const weekday = /^[0-6]$/.test(form.weekday.trim()) ? Number(form.weekday) : NaN
     return Number.isInteger(weekday) ? null : WEEKDAY_MISSING
   }
@@ -93,13 +102,24 @@ function dayNumber(day: string | number): number | null {
   return Number.isFinite(value) ? Math.trunc(value) : null
 }
 
-/** The dialog's result, members in the order the card stores them. */
+/** The dialog's result, members in the order the card stores them; the default reminder is left out. */
 export function draftFromForm(form: DialogForm): TodoDraft {
+  const draft = scheduleDraft(form)
+  if (draft.type !== 'normal' && form.endDate !== '') draft.endDate = form.endDate
+  if (form.reminder !== 'default') draft.reminder = form.reminder
+  return draft
+}
+
+function scheduleDraft(form: DialogForm): TodoDraft {
   const title = form.title
   const tasks = form.tasks.map((task) => ({ content: task.content, completed: task.completed }))
   const type = form.type
   switch (type) {
     case 'week':
+      if (form.weekday === WORKDAYS_VALUE) {
+        const datetime = normalizeTimeOfDay(form.timeValue)
+        return { title, tasks, datetime, type, dayOfWeek: 1, weekdays: [...WORKDAYS] }
+      }
       return {
         title,
         tasks,

@@ -50,6 +50,10 @@ export function buildTodoRecord(
   }
   if ('dayOfWeek' in draft) record.dayOfWeek = draft.dayOfWeek
   if ('dayOfMonth' in draft) record.dayOfMonth = draft.dayOfMonth
+  if (draft.weekdays !== undefined) record.weekdays = [...draft.weekdays]
+  if (draft.endDate !== undefined) record.endDate = draft.endDate
+  // The default is not written: a card without the member reads the same.
+  if (draft.reminder !== undefined && draft.reminder !== 'default') record.reminder = draft.reminder
   return record
 }
 

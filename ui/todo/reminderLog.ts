@@ -26,6 +26,10 @@ export interface SnoozedReminder {
 
 export const SNOOZE_MS = 10 * 60 * 1000
 
+/** What " 稍后提醒 " offers, in minutes; 10 is the button's default. */
+export const SNOOZE_MINUTES: readonly number[] = [5, 10, 30, 60]
+export const DEFAULT_SNOOZE_MINUTES = 10
+
 // A reminder can only match while its occurrence lies ahead, so an entry is
 // useless once the occurrence has passed. It is kept two days longer so that
 // a clock set back (a time zone change, a wrong clock corrected) does not
@@ -83,11 +87,12 @@ export function addSnooze(
   snoozes: readonly SnoozedReminder[],
   raised: Pick<RaisedReminder, 'id' | 'cardId' | 'due' | 'lead'>,
   nowMs: number,
+  durationMs: number = SNOOZE_MS,
 ): SnoozedReminder[] {
   const { id, cardId, due, lead } = raised
   return [
     ...snoozes.filter((snooze) => snooze.id !== id),
-    { id, cardId, due, lead, until: nowMs + SNOOZE_MS },
+    { id, cardId, due, lead, until: nowMs + durationMs },
   ]
 }
 

@@ -6,6 +6,7 @@ import { COLOR_PALETTE, ICON_PALETTE, type TodoRecord } from './types'
 // Wednesday 30 April 2025, 23:59 local time.
 const NOW = new Date(2025, 3, 30, 23, 59, 0)
 const SUNDAY = new Date(2025, 4, 4, 12, 0, 0)
+const WORKDAYS_LIST = [1, 2, 3, 4, 5]
 
 function card(
   type: TodoRecord['type'],
@@ -45,6 +46,24 @@ describe('isDueToday', () => {
     ['normal, empty', card('normal', ''), NOW, false],
     ['normal, not a date', card('normal', 'tomorrow'), NOW, false],
     ['normal, 31 April', card('normal', '2025-04-31 10:00:00'), NOW, false],
+    ['workdays, a Wednesday', card('week', '08:00:00', { weekdays: WORKDAYS_LIST }), NOW, true],
+    ['workdays, a Sunday', card('week', '08:00:00', { weekdays: WORKDAYS_LIST }), SUNDAY, false],
+    ['Mon and Sun, a Sunday', card('week', '08:00:00', { weekdays: [1, 0] }), SUNDAY, true],
+    ['weekdays win over dayOfWeek', card('week', '', { dayOfWeek: 3, weekdays: [0] }), NOW, false],
+    ['daily, ends today', card('day', '08:00:00', { endDate: '2025-04-30' }), NOW, true],
+    ['daily, ended yesterday', card('day', '08:00:00', { endDate: '2025-04-29' }), NOW, false],
+    [
+      'weekly, ended before',
+      card('week', '', { dayOfWeek: 0, endDate: '2025-05-03' }),
+      SUNDAY,
+      false,
+    ],
+    [
+      'normal ignores an end date',
+      card('normal', '2025-04-30 08:00', { endDate: '2025-01-01' }),
+      NOW,
+      true,
+    ],
   ])('%s → %s', (_, todo, now, due) => {
     expect(isDueToday(todo, now)).toBe(due)
   })
@@ -155,5 +174,25 @@ describe('new records', () => {
 
   it('makes task ids of the time and up to nine base-36 characters', () => {
     expect(newTaskId(1_700_000_000_000)).toMatch(/^1700000000000[0-9a-z]{0,9}$/)
+  })
+})
+
+describe('workdays and end dates from the dialog to the card', () => {
+  it('a 工作日 choice stores Monday to Friday and reads as 工作日; an end date is kept', async () => {
+    const { draftFromForm, initialDialogForm } = await import('./dialogForm')
+    const { dateText } = await import('./cardDate')
+    const form = {
+      ...initialDialogForm(NOW),
+      title: '上班打卡',
+      type: 'week' as const,
+      weekday: 'workdays',
+      timeValue: '09:00:00',
+      endDate: '2025-12-31',
+    }
+    form.tasks[0].content = '打卡'
+    const record = buildTodoRecord(draftFromForm(form), 1)
+    expect(record).toMatchObject({ weekdays: [1, 2, 3, 4, 5], dayOfWeek: 1, endDate: '2025-12-31' })
+    expect(dateText(record)).toBe('工作日 09:00:00')
+    expect(dateText({ ...record, weekdays: [0, 3, 1] })).toBe('周一、三、日 09:00:00')
   })
 })

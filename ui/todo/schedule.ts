@@ -2,6 +2,7 @@
 // passes the clock.
 
 import {
+  formatDateKey,
   instantOf,
   localDateOf,
   parseLocalDateTime,
@@ -21,14 +22,28 @@ export function calendarDay(date: LocalDate): CalendarDay {
 }
 
 type CardLike = Pick<TodoRecord, 'type' | 'datetime'> &
-  Partial<Pick<TodoRecord, 'dayOfWeek' | 'dayOfMonth'>>
+  Partial<Pick<TodoRecord, 'dayOfWeek' | 'dayOfMonth' | 'weekdays' | 'endDate'>>
+
+// A recurring card's occurrences stop after its end date (a date key compares as text).
+function endedBefore(card: CardLike, day: CalendarDay): boolean {
+  return (
+    card.type !== 'normal' &&
+    typeof card.endDate === 'string' &&
+    card.endDate !== '' &&
+    formatDateKey(day) > card.endDate
+  )
+}
 
 /** Whether the card is due on the given local date; the time of day plays no part. */
 export function isDueOnDay(card: CardLike, day: CalendarDay): boolean {
+  if (endedBefore(card, day)) return false
   switch (card.type) {
     case 'day':
       return true
     case 'week':
+      if (Array.isArray(card.weekdays) && card.weekdays.length > 0) {
+        return card.weekdays.includes(day.weekday)
+      }
       return typeof card.dayOfWeek === 'number' && card.dayOfWeek === day.weekday
     case 'month':
       // No clamping: the 31st is not due in a month of 30 days.

@@ -5,6 +5,18 @@ export type TodoType = 'normal' | 'day' | 'week' | 'month'
 
 export type RecurringType = Exclude<TodoType, 'normal'>
 
+/**
+ * "default": the reminder points of the settings (and the due moment when
+ * that setting is on); "due": only at the due moment; "none": no reminder.
+ */
+export type ReminderChoice = 'default' | 'due' | 'none'
+
+export const REMINDER_CHOICE_LABELS: Readonly<Record<ReminderChoice, string>> = {
+  default: '使用默认提醒',
+  due: '仅到期时',
+  none: '不提醒',
+}
+
 export interface TodoTask {
   id: string
   content: string
@@ -29,11 +41,17 @@ export interface TodoRecord {
    * tasks' ticks belong to. Absent in cards stored before it existed.
    */
   occurrenceDate?: string
+  /** Only for "week": several weekdays (0 = Sunday …); when present it replaces `dayOfWeek`. */
+  weekdays?: number[]
+  /** Only for recurring cards: the last date (YYYY-MM-DD) with an occurrence. */
+  endDate?: string
+  /** Which reminders the card raises; absent means "default". */
+  reminder?: ReminderChoice
 }
 
 /** What the card emits: one of title, date (with its recurrence day) or tasks. */
 export type TodoPatch = Partial<
-  Pick<TodoRecord, 'title' | 'datetime' | 'dayOfWeek' | 'dayOfMonth' | 'tasks'>
+  Pick<TodoRecord, 'title' | 'datetime' | 'dayOfWeek' | 'dayOfMonth' | 'tasks' | 'reminder'>
 >
 
 /** One checklist line as the dialog hands it over: no id yet. */
@@ -50,7 +68,13 @@ export interface TodoDraft {
   type: TodoType
   dayOfWeek?: number
   dayOfMonth?: number | null
+  weekdays?: number[]
+  endDate?: string
+  reminder?: ReminderChoice
 }
+
+/** Monday to Friday. */
+export const WORKDAYS: readonly number[] = [1, 2, 3, 4, 5]
 
 export const TODO_TYPES: readonly TodoType[] = ['normal', 'day', 'week', 'month']
 

@@ -1,21 +1,19 @@
-// The state of the one reminder popup: opened by `show-reminder`, closed by
-// its buttons, and driven by the desktop notification's actions, which the
-// host passes on as `reminder-notification-action` window events.
+// The state of the reminder popup: every `show-reminder` joins a queue and
+// the popup shows its first entry; each entry leaves on its own buttons,
+// which also withdraw its desktop notification. The notification's actions
+// (passed on by the host as `reminder-notification-action` window events)
+// act on the entry they belong to.
 
-import { onBeforeUnmount, onMounted, reactive } from 'vue'
+import { computed, onBeforeUnmount, onMounted, shallowRef } from 'vue'
+import { enqueueReminder, showFirst, withoutReminder, type QueuedReminder } from './reminderQueue'
 import { SHOW_REMINDER_EVENT, TodoReminderChecker } from './TodoReminderChecker'
 
 export const NOTIFICATION_ACTION_EVENT = 'reminder-notification-action'
 
-export interface ReminderPopupState {
+export interface ReminderPopupState extends QueuedReminder {
   visible: boolean
-  title: string | undefined
-  desc: string | undefined
-  soundSrc: string | undefined
-  /** The reminder shown: what "稍后提醒" snoozes. */
-  id: string
-  /** Shown again on the user's request: the alarm has sounded already. */
-  silent: boolean
+  /** How many reminders wait behind the one shown. */
+  waiting: number
 }
 
 interface ReminderDetail {
@@ -30,53 +28,89 @@ interface NotificationActionDetail {
   action?: unknown
 }
 
+const HIDDEN: QueuedReminder = { id: '', title: '', desc: '', soundSrc: '', silent: false }
+
 export function useReminderPopup() {
-  const reminder = reactive<ReminderPopupState>({
-    visible: false,
-    title: '',
-    desc: '',
-    soundSrc: '',
-    id: '',
-    silent: false,
+  const queue = shallowRef<QueuedReminder[]>([])
+  // The texts stay after the last close, as a closed popup keeps them.
+  const last = shallowRef<QueuedReminder>(HIDDEN)
+
+  const reminder = computed<ReminderPopupState>(() => {
+    const shown = queue.value[0]
+    return {
+      ...(shown ?? last.value),
+      visible: shown !== undefined,
+      waiting: Math.max(0, queue.value.length - 1),
+    }
   })
+
+  function setQueue(next: QueuedReminder[]): void {
+    if (next.length > 0) last.value = next[0]
+    else if (queue.value.length > 0) last.value = queue.value[0]
+    queue.value = next
+  }
 
   // The payload is passed on unchecked: the popup has its own defaults.
   function onShowReminder(event: Event): void {
     const detail = (event as CustomEvent<ReminderDetail | null>).detail
-    reminder.title = detail?.title
-    reminder.desc = detail?.desc
-    reminder.soundSrc = detail?.soundSrc
-    reminder.id = typeof detail?.id === 'string' ? detail.id : ''
-    reminder.silent = false
-    reminder.visible = true
+    setQueue(
+      enqueueReminder(queue.value, {
+        id: typeof detail?.id === 'string' ? detail.id : '',
+        title: detail?.title,
+        desc: detail?.desc,
+        soundSrc: detail?.soundSrc,
+        silent: false,
+      }),
+    )
   }
 
+  function removeShown(): string | null {
+    const shown = queue.value[0]
+    if (!shown) return null
+    setQueue(queue.value.slice(1))
+    return shown.id
+  }
+
+  /** " 我知道了 " or " × ": the reminder shown leaves, its notification too. */
   function closeReminder(): void {
-    reminder.visible = false
+    const id = removeShown()
+    if (id) TodoReminderChecker.getInstance().withdrawNotification(id)
   }
 
-  function snoozeReminder(): void {
-    if (reminder.id !== '') TodoReminderChecker.getInstance().snooze(reminder.id)
-    closeReminder()
+  /** " 稍后提醒 ": raised again after the chosen minutes (the checker's default without one). */
+  function snoozeReminder(minutes?: number): void {
+    const id = removeShown()
+    if (!id) return
+    const checker = TodoReminderChecker.getInstance()
+    checker.snooze(id, Date.now(), minutes)
+    checker.withdrawNotification(id)
   }
 
   function onNotificationAction(event: Event): void {
     const detail = (event as CustomEvent<NotificationActionDetail | null>).detail
     const id = detail?.id
-    if (typeof id !== 'string') return
-    const showing = reminder.visible && reminder.id === id
+    if (typeof id !== 'string' || id === '') return
+    const checker = TodoReminderChecker.getInstance()
     if (detail?.action === 'snooze') {
-      TodoReminderChecker.getInstance().snooze(id)
-      if (showing) closeReminder()
-    } else if (detail?.action === 'show' && !showing) {
-      const view = TodoReminderChecker.getInstance().describe(id)
+      checker.snooze(id)
+      setQueue(withoutReminder(queue.value, id))
+    } else if (detail?.action === 'show') {
+      const waiting = queue.value.find((queued) => queued.id === id)
+      if (waiting) {
+        setQueue(showFirst(queue.value, waiting))
+        return
+      }
+      const view = checker.describe(id)
       if (!view) return
-      reminder.title = view.title
-      reminder.desc = view.desc
-      reminder.soundSrc = TodoReminderChecker.getInstance().soundSrc
-      reminder.id = id
-      reminder.silent = true
-      reminder.visible = true
+      setQueue(
+        showFirst(queue.value, {
+          id,
+          title: view.title,
+          desc: view.desc,
+          soundSrc: checker.soundSrc,
+          silent: true,
+        }),
+      )
     }
   }
 

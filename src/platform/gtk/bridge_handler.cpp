@@ -113,6 +113,7 @@ bridge::native_actions app::native_actions() {
                                      std::function<void(bool)> done) {
         m_notifier->notify(notice, std::move(done));
     };
+    actions.withdraw_reminder = [this](const std::string& id) { return m_notifier->withdraw(id); };
     actions.set_background_mode = [this](bool enabled) { m_background_mode = enabled; };
     actions.set_autostart = [](bool enabled) { return set_autostart(enabled); };
     actions.get_autostart = [] { return autostart_enabled(); };

@@ -176,6 +176,20 @@ void desktop_notifier::sent(pending& call, GVariant* reply, const GError* error)
     call.done(true);
 }
 
+bool desktop_notifier::withdraw(const std::string& id) {
+    const auto found = m_server_id_of.find(id);
+    if (found == m_server_id_of.end() || !m_bus)
+        return false;
+    const guint32 server_id = found->second;
+    m_reminder_of.erase(server_id);
+    m_server_id_of.erase(found);
+    // Nothing waits for the answer: a notification already gone is no failure.
+    g_dbus_connection_call(m_bus.get(), service, object_path, interface, "CloseNotification",
+                           g_variant_new("(u)", server_id), nullptr, G_DBUS_CALL_FLAGS_NONE,
+                           call_timeout_ms, m_cancel.get(), nullptr, nullptr);
+    return true;
+}
+
 void desktop_notifier::report_unavailable(const GError* error) {
     if (m_reported_unavailable)
         return;

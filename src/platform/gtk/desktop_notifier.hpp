@@ -32,6 +32,9 @@ class desktop_notifier {
     // `done` is called once: true when the service took the notification.
     void notify(const reminder_notice& notice, std::function<void(bool)> done);
 
+    // Closes the reminder's notification; false when this run shows none for it.
+    bool withdraw(const std::string& id);
+
   private:
     struct pending;
     void with_capabilities(std::unique_ptr<pending> call);

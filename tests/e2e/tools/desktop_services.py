@@ -101,6 +101,8 @@ class Services:
                 timeout=timeout)
             invocation.return_value(GLib.Variant("(u)", (nid,)))
         elif method == "CloseNotification":
+            (nid,) = params.unpack()
+            say(event="close", id=nid)
             invocation.return_value(None)
 
     def manager_call(self, conn, sender, path, iface, method, params, invocation):
