@@ -81,8 +81,6 @@ struct section {
     const char* count_name;
 };
 
-}
-
 } // namespace
 
 clock system_clock() {
