@@ -29,7 +29,14 @@ export type ImportFailure = 'format' | 'empty' | 'duplicateIds' | 'tooLarge' | '
 export type ImportResult = { ok: true } | { ok: false; error: unknown; reason: ImportFailure }
 
 /** What the user is told: an import also fails when the data could not be backed up first. */
-export type ImportOutcome = { ok: true } | { ok: false; reason: ImportFailure | 'notBackedUp' }
+export type ImportOutcome =
+  | { ok: true }
+  | {
+      ok: false
+      reason: ImportFailure | 'notBackedUp'
+      /** What exactly is wrong with the file, when that is known. */
+      message?: string
+    }
 
 export const IMPORT_MESSAGES: Readonly<Record<'imported' | ImportFailure | 'notBackedUp', string>> =
   {
