@@ -620,7 +620,7 @@ describe('import through the page', () => {
       const before = Object.fromEntries(storage.keys().map((k) => [k, storage.getItem(k)]))
       const cleared = await choose(text())
       expect(toast()?.[0]).toBe('toast--error')
-      expect(toast()?.[1].slice(1)).toMatch(message)
+      expect(String(toast()?.[1]).slice(1)).toMatch(message)
       expect(cleared).toHaveBeenCalledWith('')
       expect(Object.fromEntries(storage.keys().map((k) => [k, storage.getItem(k)]))).toEqual(before)
     },
