@@ -101,7 +101,7 @@ describe('layout', () => {
     ])
     expect(page.findAll('.shortcut-list__key').map((k) => k.text())).toEqual([
       ...['Ctrl+1', 'Ctrl+2', 'Ctrl+3', 'Ctrl+4', 'Ctrl+5'],
-      ...['Ctrl+N', 'Ctrl+F', 'Esc', 'Ctrl+Enter', 'Ctrl+S'],
+      ...['Ctrl+N', 'Ctrl+F', 'Ctrl+K', 'Esc', 'Ctrl+Enter', 'Ctrl+S'],
     ])
     expect(page.find('.shortcut-list__action').text()).toBe('打开“首页”')
     const text = page.text()
