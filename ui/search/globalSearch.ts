@@ -1,7 +1,8 @@
 // One search over cards (title, tasks), plans (name, items) and notes (title,
 // text, tags), grouped by kind and ranked. Pure: the caller hands in the
-// records. The index lower-cases each record's text once; a keystroke only
-// scans it, and typing on narrows the previous hits instead of all records.
+// records. The index lower-cases each record's text (notes as plain text)
+// once per opening; a keystroke only scans it, keeps the best few of each
+// kind, and typing on narrows the previous matches instead of all records.
 
 import { markdownToPlainText } from '../shared/plainText'
 
@@ -85,42 +86,50 @@ export function buildSearchIndex(
 const SNIPPET_BEFORE = 12
 const SNIPPET_LENGTH = 60
 
-function hitOf(entry: Entry, key: string): { hit: SearchHit; rank: number } | null {
-  const inTitle = entry.lowerTitle.indexOf(key)
-  if (inTitle >= 0) {
-    // A title that starts with the text first, then by where it matches.
+/** Lower is better: a title starting with the text, then a title holding it, then the body. */
+interface Ranked {
+  entry: Entry
+  rank: number
+  at: number
+  order: number
+}
+
+function better(a: Ranked, b: Ranked): boolean {
+  return (
+    a.rank - b.rank < 0 ||
+    (a.rank === b.rank && (a.at - b.at < 0 || (a.at === b.at && a.order < b.order)))
+  )
+}
+
+function hitOf({ entry, rank, at }: Ranked, length: number): SearchHit {
+  if (rank < 2) {
     return {
-      hit: {
-        kind: entry.kind,
-        id: entry.id,
-        title: entry.title,
-        text: entry.title,
-        match: [inTitle, inTitle + key.length],
-        inTitle: true,
-      },
-      rank: inTitle === 0 ? 0 : 1,
-    }
-  }
-  const inBody = entry.lowerBody.indexOf(key)
-  if (inBody < 0) return null
-  const start = Math.max(0, inBody - SNIPPET_BEFORE)
-  const prefix = start > 0 ? '…' : ''
-  const text = prefix + entry.body.slice(start, start + SNIPPET_LENGTH)
-  const at = inBody - start + prefix.length
-  return {
-    hit: {
       kind: entry.kind,
       id: entry.id,
       title: entry.title,
-      text,
-      match: [at, Math.min(text.length, at + key.length)],
-      inTitle: false,
-    },
-    rank: 2,
+      text: entry.title,
+      match: [at, at + length],
+      inTitle: true,
+    }
+  }
+  const start = Math.max(0, at - SNIPPET_BEFORE)
+  const prefix = start > 0 ? '…' : ''
+  const text = prefix + entry.body.slice(start, start + SNIPPET_LENGTH)
+  const from = at - start + prefix.length
+  return {
+    kind: entry.kind,
+    id: entry.id,
+    title: entry.title,
+    text,
+    match: [from, Math.min(text.length, from + length)],
+    inTitle: false,
   }
 }
 
 export const GROUP_LIMIT = 8
+
+// The entries the last text matched: typing on only narrows them.
+let last: { index: SearchIndex; key: string; matched: number[] } | null = null
 
 /** The best hits of each kind for `query` (blanks around it ignored); empty groups for a blank one. */
 export function searchAll(
@@ -131,20 +140,35 @@ export function searchAll(
   const groups: SearchGroups = { card: [], plan: [], note: [] }
   const key = query.trim().toLowerCase()
   if (key === '') return groups
-  const ranked: Record<SearchKind, { hit: SearchHit; rank: number; order: number }[]> = {
-    card: [],
-    plan: [],
-    note: [],
+  const candidates =
+    last !== null && last.index === index && key.includes(last.key) ? last.matched : null
+  const matched: number[] = []
+  // Only the best `limit` of each kind are kept while scanning: a short text
+  // matches nearly everything, and ranking it all would cost the keystroke.
+  const best: Record<SearchKind, Ranked[]> = { card: [], plan: [], note: [] }
+  const visit = (order: number): void => {
+    const entry = index.entries[order]
+    let at = entry.lowerTitle.indexOf(key)
+    let rank = at === 0 ? 0 : 1
+    if (at < 0) {
+      at = entry.lowerBody.indexOf(key)
+      if (at < 0) return
+      rank = 2
+    }
+    matched.push(order)
+    const kept = best[entry.kind]
+    const found: Ranked = { entry, rank, at, order }
+    if (kept.length === limit && !better(found, kept[limit - 1])) return
+    let place = kept.length
+    while (place > 0 && better(found, kept[place - 1])) place -= 1
+    kept.splice(place, 0, found)
+    if (kept.length > limit) kept.pop()
   }
-  index.entries.forEach((entry, order) => {
-    const found = hitOf(entry, key)
-    if (found) ranked[entry.kind].push({ ...found, order })
-  })
+  if (candidates) for (const order of candidates) visit(order)
+  else for (let order = 0; order < index.entries.length; order += 1) visit(order)
+  last = { index, key, matched }
   for (const kind of ['card', 'plan', 'note'] as const) {
-    groups[kind] = ranked[kind]
-      .sort((a, b) => a.rank - b.rank || a.hit.match[0] - b.hit.match[0] || a.order - b.order)
-      .slice(0, limit)
-      .map((entry) => entry.hit)
+    groups[kind] = best[kind].map((ranked) => hitOf(ranked, key.length))
   }
   return groups
 }
