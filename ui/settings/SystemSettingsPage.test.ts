@@ -497,6 +497,7 @@ describe('import through the page', () => {
   it('asks first, with what the file holds against what is there now; "取消" changes nothing', async () => {
     await openPage(storedBefore())
     const before = storedNow()
+    const backupsBefore = (await fakeFolder()).files.length
     const file = sampleAllData()
     await choose(JSON.stringify(file), 'none')
     const question = page.find('.data-transfer__question')
@@ -525,7 +526,7 @@ describe('import through the page', () => {
     expect(page.find('.data-transfer__question').exists()).toBe(false)
     expect(toast()).toBeNull()
     expect(storedNow()).toEqual(before)
-    expect((await fakeFolder()).files).toHaveLength(0)
+    expect((await fakeFolder()).files).toHaveLength(backupsBefore)
   })
 
   function toast() {
