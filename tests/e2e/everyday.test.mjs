@@ -22,7 +22,14 @@ const CARD = {
   bgColor: '#FFD6E7',
 }
 
-const NOTE = { id: 'note-1', createdAt: 1, updatedAt: 1, title: '笔记', content: '', tags: [] }
+const NOTE = {
+  id: 'note-1',
+  createdAt: 1,
+  updatedAt: 1,
+  title: '笔记',
+  content: '',
+  tags: [],
+}
 
 /** What the page shows now: its path, whether a dialog is open and where the caret is. */
 const pageState = (session) =>
@@ -87,10 +94,9 @@ describe('everyday keyboard use', () => {
     await waitForState(session, { focus: /todo-card__title-input/ }, 'the caret in the card title')
     await session.pressKeys('x')
     await (await session.find('.todo-page__timeline')).click()
-    await waitFor(
-      async () => JSON.parse(await app.storage('todoList'))[0].title === '周报x',
-      { message: 'the edited title stored' },
-    )
+    await waitFor(async () => JSON.parse(await app.storage('todoList'))[0].title === '周报x', {
+      message: 'the edited title stored',
+    })
     assert.equal((await session.findAll('.todo-card__title-input')).length, 0)
   })
 
@@ -112,10 +118,17 @@ describe('everyday keyboard use', () => {
     assert.deepEqual(listed, ['/', '/todo', '/plans', '/notes', '/system-settings'])
   })
 
-  test('Ctrl+N opens the new-item dialog of the todo, plans and notes pages, caret in its first field', async () => {
+  test('Ctrl+N puts the caret in the quick-add line of the todo page', async () => {
+    const { session } = app
+    await session.pressKeys(KEY.control, '2')
+    await waitForState(session, { dialog: null, path: '/todo' }, 'the todo page')
+    await session.pressKeys(KEY.control, 'n')
+    await waitForState(session, { dialog: null, focus: /todo-quick-add__input/ }, 'Ctrl+N on /todo')
+  })
+
+  test('Ctrl+N opens the new-item dialog of the plans and notes pages, caret in its first field', async () => {
     const { session } = app
     for (const [digit, path, panel, field, cancel] of [
-      ['2', '/todo', /todo-dialog__panel/, /todo-dialog__title-input/, '.todo-dialog__cancel'],
       ['3', '/plans', /plan-dialog__panel/, /plan-dialog__name-input/, '.plan-dialog__cancel'],
       ['4', '/notes', /note-form__panel/, /note-form__title-input/, '.note-form__cancel'],
     ]) {

@@ -457,9 +457,13 @@ describe('export and import', () => {
       delete bad.notes[0].tags
       writeFileSync(broken, JSON.stringify(bad))
       await chooseFile(app, broken)
-      await waitFor(async () => (await toastText(app)) === '❌导入失败，请检查文件格式是否正确！', {
-        message: 'the failure toast',
-      })
+      await waitFor(
+        async () =>
+          (await toastText(app)) === '❌导入失败：笔记第 1 项的“tags”缺失或类型不对，应为文本列表',
+        {
+          message: 'the failure toast',
+        },
+      )
       assert.deepEqual(await app.session.execute(() => ({ ...localStorage })), before)
       assert.equal(await (await app.session.find('.top-navbar__title')).text(), '备份前 📦')
 
@@ -471,16 +475,19 @@ describe('export and import', () => {
       const empty = join(scratch, 'empty.json')
       writeFileSync(empty, '{"other": []}')
       for (const [file, message] of [
-        [duplicate, '❌导入失败：文件中有编号重复的记录'],
-        [duplicate, '❌导入失败：文件中有编号重复的记录'],
-        [empty, '❌导入失败：文件中没有可导入的数据（系统设置、待办事项、笔记或计划）'],
+        [duplicate, /^❌导入失败：计划中编号 \S+ 出现了两次$/],
+        [duplicate, /^❌导入失败：计划中编号 \S+ 出现了两次$/],
+        [
+          empty,
+          /^❌导入失败：文件中没有可导入的数据（需要 systemSettings、todoList、notes 或 plans 之一）$/,
+        ],
       ]) {
         await waitFor(async () => (await toastText(app)) == null, {
           message: 'the toast to hide',
         })
         await chooseFile(app, file)
-        await waitFor(async () => (await toastText(app)) === message, {
-          message,
+        await waitFor(async () => message.test(String(await toastText(app))), {
+          message: String(message),
         })
       }
       assert.deepEqual(await app.session.execute(() => ({ ...localStorage })), before)

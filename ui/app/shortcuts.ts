@@ -36,6 +36,7 @@ export const SHORTCUT_HELP: readonly ShortcutHelp[] = [
   })),
   { keys: 'Ctrl+N', action: '新建待办、笔记或计划（在各自的页面上）' },
   { keys: 'Ctrl+F', action: '转到笔记搜索框（首页和笔记页面）' },
+  { keys: 'Ctrl+K', action: '搜索待办、计划和笔记，回车打开' },
   { keys: 'Esc', action: '清空正在输入的搜索框；关闭对话框（有未保存的修改时先询问）' },
   { keys: 'Ctrl+Enter', action: '确认新增待办、计划对话框' },
   { keys: 'Ctrl+S', action: '保存正在编辑的笔记' },

@@ -115,6 +115,28 @@ describe('backing up now', () => {
     expect(group.find('.toast').text()).toContain('数据没有变化')
   })
 
+  it('a backup taken while the pointer is over the list shows only once it has left', async () => {
+    const { mount } = await mountGroup()
+    mount()
+    await flushPromises()
+    await button('立即备份').trigger('click')
+    await flushPromises()
+    expect(rows()).toHaveLength(1)
+
+    const list = group.find('.backup-group__list')
+    await list.trigger('mouseenter')
+    const shown = rows()
+    storage.setItem('todoList', '[]')
+    await button('立即备份').trigger('click')
+    await flushPromises()
+    expect(fake.fakeBackupFolder.files).toHaveLength(2)
+    expect(rows()).toEqual(shown)
+
+    await list.trigger('mouseleave')
+    await flushPromises()
+    expect(rows()).toHaveLength(2)
+  })
+
   it('tells a failed backup as such', async () => {
     const { mount } = await mountGroup()
     mount()
@@ -143,6 +165,11 @@ describe('restore', () => {
     await button('恢复').trigger('click')
     const dialog = group.find('.confirm-dialog')
     expect(dialog.text()).toContain('当前数据会先备份')
+    // It names the backup: its time and what it holds.
+    expect(dialog.find('.confirm-dialog__message').text()).toContain(
+      `将用 ${group.find('.backup-group__time').text()} 的备份（待办 `,
+    )
+    expect(dialog.find('.confirm-dialog__message').text()).toMatch(/笔记 \d+、计划 1）/)
     await button('取消', dialog).trigger('click')
     expect(stored()).toEqual(changed)
 

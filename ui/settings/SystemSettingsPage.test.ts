@@ -101,7 +101,7 @@ describe('layout', () => {
     ])
     expect(page.findAll('.shortcut-list__key').map((k) => k.text())).toEqual([
       ...['Ctrl+1', 'Ctrl+2', 'Ctrl+3', 'Ctrl+4', 'Ctrl+5'],
-      ...['Ctrl+N', 'Ctrl+F', 'Esc', 'Ctrl+Enter', 'Ctrl+S'],
+      ...['Ctrl+N', 'Ctrl+F', 'Ctrl+K', 'Esc', 'Ctrl+Enter', 'Ctrl+S'],
     ])
     expect(page.find('.shortcut-list__action').text()).toBe('打开“首页”')
     const text = page.text()
@@ -486,8 +486,21 @@ describe('reset', () => {
   })
 })
 
+function sampleTodo() {
+  return {
+    id: '1',
+    title: '卡',
+    datetime: '2025-01-01 09:00:00',
+    type: 'normal',
+    tasks: [],
+    icon: '⭐',
+    bgColor: '#FFD6E7',
+  }
+}
+
 describe('import through the page', () => {
-  async function choose(text: string) {
+  /** Picks a file; a file that can be imported is then answered " 导入 " (or "取消"). */
+  async function choose(text: string, answer: 'import' | 'cancel' | 'none' = 'import') {
     const picker = page.find('input[type="file"]')
     const element = input(picker)
     const file = new File([text], 'data.json', { type: 'application/json' })
@@ -500,8 +513,54 @@ describe('import through the page', () => {
     })
     await picker.trigger('change')
     await flushPromises()
+    const question = page.find('.data-transfer__question')
+    if (question.exists() && answer !== 'none') {
+      await question
+        .find(answer === 'import' ? '.confirm-dialog__confirm' : '.confirm-dialog__cancel')
+        .trigger('click')
+      await flushPromises()
+    }
     return cleared
   }
+
+  function storedNow() {
+    return Object.fromEntries(storage.keys().map((k) => [k, storage.getItem(k)]))
+  }
+
+  it('asks first, with what the file holds against what is there now; "取消" changes nothing', async () => {
+    await openPage(storedBefore())
+    const before = storedNow()
+    const backupsBefore = (await fakeFolder()).files.length
+    const file = sampleAllData()
+    await choose(JSON.stringify(file), 'none')
+    const question = page.find('.data-transfer__question')
+    const counts = (data: Record<string, unknown>) =>
+      ['todoList', 'notes', 'plans'].map((key) => {
+        const list = data[key]
+        return Array.isArray(list) ? list.length : 0
+      })
+    const [cards, notes, plans] = counts(file as unknown as Record<string, unknown>)
+    const current = counts(
+      Object.fromEntries(
+        ['todoList', 'notes', 'plans'].map((key) => [key, JSON.parse(before[key] ?? '[]')]),
+      ),
+    )
+    const planPart = 'plans' in file ? `，计划 ${plans}` : ''
+    const currentPlanPart = 'plans' in file ? `，计划 ${current[2]}` : ''
+    expect(question.find('.confirm-dialog__message').text()).toContain(
+      `文件中：待办 ${cards}，笔记 ${notes}${planPart}，系统设置；` +
+        `将替换当前的：待办 ${current[0]}，笔记 ${current[1]}${currentPlanPart}，系统设置。`,
+    )
+    expect(question.find('.confirm-dialog__confirm').text()).toBe('导入')
+    expect(storedNow()).toEqual(before)
+
+    await question.find('.confirm-dialog__cancel').trigger('click')
+    await flushPromises()
+    expect(page.find('.data-transfer__question').exists()).toBe(false)
+    expect(toast()).toBeNull()
+    expect(storedNow()).toEqual(before)
+    expect((await fakeFolder()).files).toHaveLength(backupsBefore)
+  })
 
   function toast() {
     const box = page.find('.toast')
@@ -548,7 +607,11 @@ describe('import through the page', () => {
     delete file.notes[0].tags
     const cleared = await choose(JSON.stringify(file))
 
-    expect(toast()).toEqual(['toast--error', '❌导入失败，请检查文件格式是否正确！'])
+    expect(toast()).toEqual([
+      'toast--error',
+      '❌导入失败：笔记第 1 项的“tags”缺失或类型不对，应为文本列表',
+    ])
+    expect(page.find('.data-transfer__question').exists()).toBe(false)
     expect(cleared).toHaveBeenCalledWith('')
     expect(input(page.find('#settings-site-name')).value).toBe('旧名字')
     expect(Object.fromEntries(storage.keys().map((k) => [k, storage.getItem(k)]))).toEqual(before)
@@ -556,10 +619,11 @@ describe('import through the page', () => {
   })
 
   it.each([
+    ['text that is no JSON', () => '{"notes": [', /^导入失败：文件不是有效的 JSON 文本/],
     [
       'no section at all',
       () => '[1, 2]',
-      '导入失败：文件中没有可导入的数据（系统设置、待办事项、笔记或计划）',
+      /^导入失败：文件中没有可导入的数据（需要 systemSettings、todoList、notes 或 plans 之一）$/,
     ],
     [
       'two notes of one id',
@@ -567,7 +631,12 @@ describe('import through the page', () => {
         const file = sampleAllData()
         return JSON.stringify({ ...file, notes: [file.notes[0], { ...file.notes[0] }] })
       },
-      '导入失败：文件中有编号重复的记录',
+      /^导入失败：笔记中编号 \S+ 出现了两次$/,
+    ],
+    [
+      'a task that is no object',
+      () => JSON.stringify({ todoList: [{ ...sampleTodo(), tasks: ['买菜'] }] }),
+      /^导入失败：待办事项第 1 项的任务第 1 项应为对象/,
     ],
     [
       'more than the storage holds',
@@ -576,7 +645,7 @@ describe('import through the page', () => {
           todoList: [],
           notes: [{ ...sampleAllData().notes[0], content: '长'.repeat(3_000_000) }],
         }),
-      '导入失败：文件中的数据超出了存储空间',
+      /^导入失败：文件中的数据超出了存储空间$/,
     ],
   ])(
     'refuses a file with %s, with its own message, and changes nothing',
@@ -584,7 +653,8 @@ describe('import through the page', () => {
       await openPage(storedBefore())
       const before = Object.fromEntries(storage.keys().map((k) => [k, storage.getItem(k)]))
       const cleared = await choose(text())
-      expect(toast()).toEqual(['toast--error', `❌${message}`])
+      expect(toast()?.[0]).toBe('toast--error')
+      expect(String(toast()?.[1]).slice(1)).toMatch(message)
       expect(cleared).toHaveBeenCalledWith('')
       expect(Object.fromEntries(storage.keys().map((k) => [k, storage.getItem(k)]))).toEqual(before)
     },

@@ -35,7 +35,13 @@ export type ImportResult =
 
 /** What the user is told: an import is also cancelled when the user would not go on without a backup. */
 export type ImportOutcome =
-  { ok: true; resetFields: SettingsField[] } | { ok: false; reason: ImportFailure | 'notBackedUp' }
+  | { ok: true; resetFields: SettingsField[] }
+  | {
+      ok: false
+      reason: ImportFailure | 'notBackedUp'
+      /** What exactly is wrong with the file, when that is known. */
+      message?: string
+    }
 
 export const IMPORT_MESSAGES: Readonly<Record<'imported' | ImportFailure | 'notBackedUp', string>> =
   {

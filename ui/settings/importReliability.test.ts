@@ -168,6 +168,9 @@ it(`${RUNS} damaged files: each import leaves the old data or exactly the file's
   Object.defineProperty(picker.element, 'files', { value: [file] })
   await picker.trigger('change')
   await flushPromises()
+  // The page asks first; " 导入 " applies the file.
+  await page.find('.data-transfer__question .confirm-dialog__confirm').trigger('click')
+  await flushPromises()
   expect(page.find('.toast').text()).toContain('数据导入成功！')
   expect((page.find('#settings-site-name').element as HTMLInputElement).value).toBe(
     '导入的便利贴 📒',

@@ -2,7 +2,8 @@
 // The app object of the GTK backend: the one window, its web view and the
 // desktop around them. Its parts live in files by concern: app_lifetime.cpp
 // (set-up, other starts, closing), app_window.cpp (window, view, navigation,
-// crashes), bridge_handler.cpp (the command bridge). Handlers get the app
+// crashes), bridge_handler.cpp (the command bridge), script_dialogs.cpp (the
+// page's alert and confirm boxes). Handlers get the app
 // as user data and keep exceptions from crossing into C.
 
 #include "../../backup/backup_store.hpp"
@@ -77,6 +78,10 @@ class app {
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                       gpointer data);
     static WebKitWebView* on_create_automation_view(WebKitAutomationSession*, gpointer data);
+
+    // --- the page's alert and confirm boxes (script_dialogs.cpp) ---
+    static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data);
+    bool show_script_dialog(WebKitScriptDialog* dialog);
 
     // --- command bridge (bridge_handler.cpp) ---
     bool flash_taskbar();

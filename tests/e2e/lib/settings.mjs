@@ -65,7 +65,11 @@ function appWindowNamed(app, names) {
     .trim()
     .split('\n')
   return ids.find((id) =>
-    names.includes(execFileSync('xdotool', ['getwindowname', id], { encoding: 'utf8' }).trim()),
+    names.includes(
+      execFileSync('xdotool', ['getwindowname', id], {
+        encoding: 'utf8',
+      }).trim(),
+    ),
   )
 }
 
@@ -126,7 +130,9 @@ export async function chooseColour(app, field, swatches, probe = null) {
     seen.push(state)
   }
   execFileSync('xdotool', ['mousemove', '--window', dialog, ...SELECT_BUTTON, 'click', '1'])
-  await waitFor(() => !appWindowNamed(app, COLOUR_DIALOG), { message: 'the chooser to close' })
+  await waitFor(() => !appWindowNamed(app, COLOUR_DIALOG), {
+    message: 'the chooser to close',
+  })
   return seen
 }
 
@@ -196,10 +202,33 @@ export async function acceptSaveDialog(app, fileName) {
   return { path: saved, bytes: readFileSync(saved) }
 }
 
-/** Chooses `path` in the hidden file picker, as the native Open dialog would. */
-export async function chooseFile(app, path) {
+/**
+ * Chooses `path` in the hidden file picker, as the native Open dialog would.
+ * A file that can be imported is first shown in a question; `answer` picks
+ * " 导入 " ('import', the default), "取消" ('cancel') or leaves it open ('none').
+ */
+export async function chooseFile(app, path, answer = 'import') {
   const picker = await app.session.find('.settings-page input[type="file"]')
+  // A toast still shown from an earlier import is not this file's answer.
+  const toastBefore = (await toastText(app)) != null
   await picker.type(path)
+  const outcome = await waitFor(
+    () =>
+      app.session.execute(
+        (oldToast) =>
+          document.querySelector('.data-transfer__question')
+            ? 'question'
+            : !oldToast && document.querySelector('.settings-page .toast')
+              ? 'toast'
+              : null,
+        toastBefore,
+      ),
+    { timeout: 60_000, message: 'the import question or its failure' },
+  )
+  if (outcome !== 'question' || answer === 'none') return outcome
+  const button = answer === 'import' ? '.confirm-dialog__confirm' : '.confirm-dialog__cancel'
+  await (await app.session.find(`.data-transfer__question ${button}`)).click()
+  return outcome
 }
 
 export async function toastText(app) {
