@@ -74,10 +74,10 @@ describe('parseQuickAdd: each phrase → the card it makes (now: Wed 2025-05-07 
     expect(card(line)).toEqual([[type, datetime, day, title]])
   })
 
-  it('工作日 makes a weekly card for each of Monday to Friday', () => {
-    expect(card('工作日 9点 站会')).toEqual(
-      [1, 2, 3, 4, 5].map((day) => ['week', '09:00:00', day, '站会']),
-    )
+  it('工作日 makes one card due Monday to Friday', () => {
+    expect(card('工作日 9点 站会')).toEqual([['week', '09:00:00', 1, '站会']])
+    const [draft] = quickAddDrafts(parseQuickAdd('工作日 9点 站会', NOW), NOW, true)
+    expect(draft.weekdays).toEqual([1, 2, 3, 4, 5])
   })
 
   it('shows what it understood as chips over the phrases they came from', () => {

@@ -5,7 +5,7 @@
 // dropped phrase is read as part of the title.
 
 import { daysInMonth, type LocalDate, type TimeOfDay } from './datetime'
-import { WEEKDAY_LABELS, type TodoDraft } from './types'
+import { WEEKDAY_LABELS, WORKDAYS, type TodoDraft } from './types'
 
 export type QuickAddChipKind = 'date' | 'time' | 'repeat'
 
@@ -459,8 +459,7 @@ export function quickAddComplaint(parse: QuickAddParse): string | null {
 }
 
 /**
- * The cards the line makes, as the dialog would hand them over: one, or five
- * weekly cards for "工作日". The title becomes the first task when
+ * The card the line makes, as the dialog would hand it over. The title becomes the first task when
  * `firstTaskIsTitle` is on; otherwise the card starts without tasks.
  */
 export function quickAddDrafts(
@@ -488,7 +487,8 @@ export function quickAddDrafts(
     case 'month':
       return [draft({ datetime: time, type: 'month', dayOfMonth: repeat.dayOfMonth })]
     case 'workdays':
-      return [1, 2, 3, 4, 5].map((dayOfWeek) => draft({ datetime: time, type: 'week', dayOfWeek }))
+      // As the dialog makes it: one card on Monday to Friday.
+      return [draft({ datetime: time, type: 'week', dayOfWeek: 1, weekdays: [...WORKDAYS] })]
   }
 }
 
