@@ -69,11 +69,6 @@ describe('inspectImport: what a file holds, or what is wrong with it', () => {
       '导入失败：计划第 1 项的待办项第 1 项的“id”缺失或类型不对，应为数字',
     ],
     [
-      'a reminder time as text',
-      JSON.stringify({ systemSettings: { reminderTimes: [{ time: '1h', enabled: true }] } }),
-      '导入失败：系统设置的提醒时间第 1 项的“time”缺失或类型不对，应为数字（秒）',
-    ],
-    [
       'two cards of one id',
       JSON.stringify({ todoList: [CARD, CARD] }),
       '导入失败：待办事项中编号 c1 出现了两次',
@@ -82,6 +77,13 @@ describe('inspectImport: what a file holds, or what is wrong with it', () => {
     const inspection = inspectImport(text)
     expect(inspection.ok).toBe(false)
     if (!inspection.ok) expect(inspection.message).toBe(message)
+  })
+
+  it('a wrong settings field is no failure: it takes its default when imported', () => {
+    const text = JSON.stringify({
+      systemSettings: { reminderTimes: [{ time: '1h', enabled: true }] },
+    })
+    expect(inspectImport(text).ok).toBe(true)
   })
 
   it('an unknown failure keeps the general message', () => {

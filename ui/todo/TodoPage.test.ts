@@ -169,7 +169,7 @@ describe('TodoPage', () => {
       expect(reset).toHaveBeenCalled()
     })
 
-    it('a dropped chip goes back into the title; 工作日 makes five cards with their own ids', async () => {
+    it('a dropped chip goes back into the title; 工作日 makes one card on Monday to Friday', async () => {
       open()
       await field().setValue('每天 读书')
       await wrapper.find('.todo-quick-add__chip-remove').trigger('click')
@@ -179,8 +179,8 @@ describe('TodoPage', () => {
       await field().setValue('工作日 9点 站会')
       await field().trigger('keydown', { key: 'Enter' })
       const weekly = stored().filter((c) => c.type === 'week')
-      expect(weekly.map((c) => c.dayOfWeek)).toEqual([1, 2, 3, 4, 5])
-      expect(new Set(stored().map((c) => c.id)).size).toBe(6)
+      expect(weekly.map((c) => c.weekdays)).toEqual([[1, 2, 3, 4, 5]])
+      expect(new Set(stored().map((c) => c.id)).size).toBe(2)
     })
 
     it('says what is missing instead of creating, and Enter while composing does nothing', async () => {
