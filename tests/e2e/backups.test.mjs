@@ -35,6 +35,13 @@ const SETTINGS = {
   backgroundMode: false,
 }
 
+/** Today's local date: a daily card stored with it is not stamped again by the reminder checker. */
+function today() {
+  const now = new Date()
+  const pad = (n) => String(n).padStart(2, '0')
+  return `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`
+}
+
 /** One state of all four documents, told apart by `tag`. */
 function documents(tag) {
   return {
@@ -46,6 +53,7 @@ function documents(tag) {
         datetime: '09:00:00',
         type: 'day',
         tasks: [{ id: '1718000000000a', content: '任务', completed: false }],
+        occurrenceDate: today(),
       },
     ]),
     notes: JSON.stringify([
