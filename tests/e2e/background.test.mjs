@@ -51,22 +51,30 @@ function startDirect(home, args = [], program = appBinary) {
 
 const startAgain = (home, args) => startDirect(home, args).exited
 
+/** A notes document whose one note is titled `value`. */
+const notesTitled = (value) =>
+  JSON.stringify([{ id: 'n1', createdAt: 1, updatedAt: 1, title: value, content: '', tags: [] }])
+
 /**
- * Writes `value` in a running app, ends the app with `end(app, home)`, waits
- * until it has gone and returns what a new start finds.
+ * Saves a note titled `value` in a running app as the page's store does, and
+ * without waiting for the answer ends the app with `end(app, home)`; waits
+ * until it has gone and returns the title a new start finds.
  */
 async function valueAfter(end, value) {
   const home = makeHome()
   try {
     let app = await launchApp({ home, ownsHome: false })
-    await app.session.execute((v) => localStorage.setItem('probe', v), value)
+    await app.session.execute((text) => {
+      void window.veskBridge.invoke('document_write', { name: 'notes', text })
+    }, notesTitled(value))
     await end(app, home)
     await waitFor(() => !isAlive(app.pid), { timeout: 60000, message: 'the app to end' })
     await app.stop()
     app = await launchApp({ home, ownsHome: false })
-    const kept = await app.storage('probe')
+    const loaded = await invoke(app, 'documents_load', {})
     await app.stop()
-    return kept
+    assert.ok(loaded.ok, loaded.error)
+    return JSON.parse(loaded.value.documents.notes ?? '[]')[0]?.title ?? null
   } finally {
     await home.dispose()
   }
@@ -86,7 +94,11 @@ describe('reminders reach the desktop', () => {
 
   test('notify_reminder posts one notification with both actions; the same id replaces it', async () => {
     const body = '买牛奶 <b>&</b>\n还有10分钟0秒到期'
-    const first = await invoke(app, 'notify_reminder', { id: 'card-1', title: '待办事项提醒', body })
+    const first = await invoke(app, 'notify_reminder', {
+      id: 'card-1',
+      title: '待办事项提醒',
+      body,
+    })
     assert.deepEqual(first, { ok: true, value: true })
     const [posted] = services.of('notify')
     assert.deepEqual(
@@ -113,8 +125,16 @@ describe('reminders reach the desktop', () => {
     )
     assert.ok(posted.hints.includes('image-data'), posted.hints)
 
-    const again = await invoke(app, 'notify_reminder', { id: 'card-1', title: '待办事项提醒', body: '已到期' })
-    const other = await invoke(app, 'notify_reminder', { id: 'card-2', title: '待办事项提醒', body: 'x' })
+    const again = await invoke(app, 'notify_reminder', {
+      id: 'card-1',
+      title: '待办事项提醒',
+      body: '已到期',
+    })
+    const other = await invoke(app, 'notify_reminder', {
+      id: 'card-2',
+      title: '待办事项提醒',
+      body: 'x',
+    })
     assert.deepEqual([again.value, other.value], [true, true])
     const [, replacing, separate] = services.of('notify')
     assert.equal(replacing.replaces_id, posted.id)
@@ -134,13 +154,18 @@ describe('reminders reach the desktop', () => {
     const id = `card-"3"\\</script>'`
     await app.session.execute(() => {
       window.__actions = []
-      window.addEventListener('reminder-notification-action', (e) => window.__actions.push(e.detail))
+      window.addEventListener('reminder-notification-action', (e) =>
+        window.__actions.push(e.detail),
+      )
     })
     await invoke(app, 'notify_reminder', { id, title: '待办事项提醒', body: 'b' })
     const posted = services.of('notify').at(-1)
 
     // Background mode on, window closed: hidden, the page still there.
-    assert.deepEqual(await invoke(app, 'set_background_mode', { enabled: true }), { ok: true, value: null })
+    assert.deepEqual(await invoke(app, 'set_background_mode', { enabled: true }), {
+      ok: true,
+      value: null,
+    })
     x11('close', await app.window())
     await waitFor(() => visibleWindow(app.pid) === null, { message: 'the window to hide' })
 
@@ -184,7 +209,10 @@ describe('background mode, a second start and --quit', () => {
   test('closing hides the window and page timers run on; a second start shows it and exits 0', async () => {
     const app = await launchApp()
     try {
-      assert.deepEqual(await invoke(app, 'set_background_mode', { enabled: true }), { ok: true, value: null })
+      assert.deepEqual(await invoke(app, 'set_background_mode', { enabled: true }), {
+        ok: true,
+        value: null,
+      })
       await app.session.execute(() => {
         window.__ticks = 0
         setInterval(() => (window.__ticks += 1), 200)
@@ -320,17 +348,26 @@ describe('login autostart', () => {
     const file = join(app.home.env.XDG_CONFIG_HOME, 'autostart', 'com.tarnel.vesk.desktop')
     try {
       assert.deepEqual(await invoke(app, 'get_autostart', {}), { ok: true, value: false })
-      assert.deepEqual(await invoke(app, 'set_autostart', { enabled: true }), { ok: true, value: true })
+      assert.deepEqual(await invoke(app, 'set_autostart', { enabled: true }), {
+        ok: true,
+        value: true,
+      })
       const text = readFileSync(file, 'utf8')
       assert.match(text, /^\[Desktop Entry\]\nType=Application\nName=Vesk备忘录\n/)
       assert.ok(text.includes(`\nExec="${appBinary}" --background\n`), text)
       assert.deepEqual(await invoke(app, 'get_autostart', {}), { ok: true, value: true })
 
-      assert.deepEqual(await invoke(app, 'set_autostart', { enabled: false }), { ok: true, value: true })
+      assert.deepEqual(await invoke(app, 'set_autostart', { enabled: false }), {
+        ok: true,
+        value: true,
+      })
       assert.equal(existsSync(file), false)
       assert.deepEqual(await invoke(app, 'get_autostart', {}), { ok: true, value: false })
       // Switching off what is already off is fine.
-      assert.deepEqual(await invoke(app, 'set_autostart', { enabled: false }), { ok: true, value: true })
+      assert.deepEqual(await invoke(app, 'set_autostart', { enabled: false }), {
+        ok: true,
+        value: true,
+      })
 
       // A failure is reported, not swallowed: here the name is taken by a folder.
       mkdirSync(join(file, 'inside'), { recursive: true })

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict'
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { isAlive, waitFor, x11 } from './lib/app.mjs'
+import { documentsFolder, isAlive, waitFor, x11 } from './lib/app.mjs'
 import {
   allFiles,
   backupFiles,
@@ -159,14 +159,22 @@ describe('automatic backups', () => {
       const app = await runs.launch()
       await seed(app, documents('旧'))
       const old = await waitForBackupAfter(runs.home, null, 'the start-up backup')
-      // Other data, written behind the page's back so nothing has backed it up yet.
-      await app.session.execute((docs) => {
-        for (const [key, text] of Object.entries(docs)) localStorage.setItem(key, text)
-      }, documents('新'))
+      // Changes on the page: the first is backed up once it has settled; the
+      // second waits five minutes for its own, so only the restore keeps it.
       await openSettings(app)
-      await waitFor(async () => (await backupRows(app)).length === 1, { message: 'the list' })
-      const [row] = await backupRows(app)
-      assert.equal(row.name, old.name)
+      const field = await app.session.find('#settings-site-name')
+      await field.type('!')
+      await waitForBackupAfter(runs.home, old.name, 'the change backup')
+      await field.type('?')
+      await waitFor(
+        async () => JSON.parse(await app.storage('systemSettings')).siteName === '旧 💾!?',
+        { message: 'the second change saved' },
+      )
+      const changed = await storedDocuments(app)
+      await waitFor(async () => (await backupRows(app)).some((row) => row.name === old.name), {
+        message: 'the list',
+      })
+      const row = (await backupRows(app)).find((entry) => entry.name === old.name)
       assert.match(row.time, /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/)
       assert.equal(row.counts, '待办 1 · 笔记 1 · 计划 1')
 
@@ -184,7 +192,7 @@ describe('automatic backups', () => {
         documentsOf(readBackupFile(runs.home, name)),
       )
       assert.ok(
-        kept.some((docs) => same(docs, documents('新'))),
+        kept.some((docs) => same(docs, changed)),
         'a backup of the data before',
       )
     } finally {
@@ -198,11 +206,11 @@ describe('automatic backups', () => {
       let app = await runs.launch()
       await seed(app, documents('留'))
       await waitForBackupAfter(runs.home, null, 'the start-up backup')
-      await app.session.execute(() => localStorage.clear())
-      // Closed as a user closes it, so the wiped store is on disk for the next start.
       x11('close', await app.window())
       await waitFor(() => !isAlive(app.pid), { timeout: 60000, message: 'the app to exit' })
       await runs.stop()
+      // The documents folder lost, marker and all.
+      rmSync(documentsFolder(runs.home), { recursive: true })
 
       app = await runs.launch()
       const offer = await waitFor(

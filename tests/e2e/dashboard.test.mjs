@@ -3,8 +3,8 @@
 // an unreadable stored todo list that is left as it is.
 import { test, describe, before, after } from 'node:test'
 import assert from 'node:assert/strict'
-import { writeFileSync } from 'node:fs'
-import { launchApp, waitFor } from './lib/app.mjs'
+import { readdirSync, writeFileSync } from 'node:fs'
+import { documentsFolder, launchApp, waitFor, writeDocuments } from './lib/app.mjs'
 
 const HOME = 'vesk://localhost/'
 
@@ -70,15 +70,12 @@ const tomorrowCard = (weekday) => ({
 
 /** Replaces the stored data and reloads, so the store loads it at start-up. */
 async function seed(app, entries) {
-  await app.session.execute((items) => {
-    localStorage.clear()
-    for (const [key, value] of Object.entries(items)) localStorage.setItem(key, value)
-  }, entries)
+  writeDocuments(app.home, entries, { replace: true })
   await app.session.navigate(HOME)
   await app.ready()
 }
 
-/** Opens the dashboard from the navigation bar, as a user does: it reads `todoList` afresh. */
+/** Opens the dashboard from the navigation bar, as a user does. */
 async function goHome(app) {
   await (await app.session.find('.top-navbar a[href="/"]')).click()
   await waitFor(
@@ -287,7 +284,9 @@ describe('dashboard', () => {
 
   test('an unreadable todo list: empty agenda, clock and search work, the text stays', async () => {
     const broken = '[{"id":"1","title":'
-    await app.session.execute((text) => localStorage.setItem('todoList', text), broken)
+    writeDocuments(app.home, { todoList: broken })
+    await app.session.navigate(HOME)
+    await app.ready()
     await goHome(app)
     assert.equal(await text(app.session, '.today__empty-text'), '今天暂无待办事项')
     assert.equal(await text(app.session, '.today__add'), '前往添加')
@@ -302,10 +301,9 @@ describe('dashboard', () => {
       message: 'one result',
     })
     // No copy aside either: nothing tried to write over the text.
-    const keys = await app.session.execute(() => Object.keys(localStorage))
     assert.deepEqual(
-      keys.filter((key) => key.startsWith('todoList')),
-      ['todoList'],
+      readdirSync(documentsFolder(app.home)).filter((name) => name.startsWith('todoList')),
+      ['todoList.json'],
     )
     assert.equal(await app.storage('todoList'), broken)
   })

@@ -1,7 +1,7 @@
 // The navigation frame around every page, in the real window.
 import { test, describe, before, after } from 'node:test'
 import assert from 'node:assert/strict'
-import { launchApp, waitFor } from './lib/app.mjs'
+import { launchApp, waitFor, writeDocuments } from './lib/app.mjs'
 
 const navbarState = (session) =>
   session.execute(() => {
@@ -76,12 +76,13 @@ describe('navigation frame', () => {
   })
 
   test('stored settings show in the first frame; the stored logo is never shown', async () => {
-    await app.session.execute(() =>
-      localStorage.setItem(
-        'systemSettings',
-        JSON.stringify({ siteName: '我的便签', navbarBackgroundColor: '#123456', logo: '/other.png' }),
-      ),
-    )
+    writeDocuments(app.home, {
+      systemSettings: JSON.stringify({
+        siteName: '我的便签',
+        navbarBackgroundColor: '#123456',
+        logo: '/other.png',
+      }),
+    })
     await app.session.navigate('vesk://localhost/plans')
     await app.ready()
     const state = await navbarState(app.session)

@@ -450,12 +450,25 @@ describe('web view behaviour the UI relies on', () => {
 })
 
 describe('durability and shutdown', () => {
-  test('a value written just before closing or SIGTERM survives a restart; closing exits 0', async () => {
+  test('a change sent just before closing or SIGTERM survives a restart; closing exits 0', async () => {
     const home = makeHome()
+    // Sent as the page's store sends a change, and not waited for: the end follows at once.
+    const send = (app, name, text) =>
+      app.session.execute(
+        (n, t) => {
+          void window.veskBridge.invoke('document_write', { name: n, text: t })
+        },
+        name,
+        text,
+      )
+    const closed = JSON.stringify({ siteName: 'closed-' + 'a'.repeat(1000) })
+    const terminated = JSON.stringify([
+      { id: 1, createTime: 1, name: 'terminated', items: [], completed: 0 },
+    ])
     try {
       // Write, then close the window at once.
       let app = await launchApp({ home, ownsHome: false })
-      await app.session.execute(() => localStorage.setItem('probe', 'closed-' + 'a'.repeat(1000)))
+      await send(app, 'systemSettings', closed)
       x11('close', await app.window())
       await waitFor(() => !isAlive(app.pid), {
         timeout: 60000,
@@ -465,8 +478,8 @@ describe('durability and shutdown', () => {
 
       // Write, then SIGTERM.
       app = await launchApp({ home, ownsHome: false })
-      assert.equal(await app.storage('probe'), 'closed-' + 'a'.repeat(1000))
-      await app.session.execute(() => localStorage.setItem('probe2', 'terminated'))
+      assert.equal(await app.storage('systemSettings'), closed)
+      await send(app, 'plans', terminated)
       process.kill(app.pid, 'SIGTERM')
       await waitFor(() => !isAlive(app.pid), {
         timeout: 60000,
@@ -493,8 +506,13 @@ describe('durability and shutdown', () => {
       assert.deepEqual(await exited, { code: 0, signal: null })
 
       app = await launchApp({ home, ownsHome: false })
-      assert.equal(await app.storage('probe'), 'closed-' + 'a'.repeat(1000))
-      assert.equal(await app.storage('probe2'), 'terminated')
+      assert.equal(await app.storage('systemSettings'), closed)
+      assert.equal(await app.storage('plans'), terminated)
+      // The page shows what it loaded.
+      assert.equal(
+        await app.session.execute(() => document.querySelector('.top-navbar__title').textContent),
+        JSON.parse(closed).siteName,
+      )
       await app.stop()
     } finally {
       await home.dispose()

@@ -1,8 +1,10 @@
 // Plans in the real window: create, edit, tick, delete items and plans through
-// the UI, and what the `plans` key holds afterwards.
+// the UI, and what the `plans` document holds afterwards.
 import { test, describe, before, after } from 'node:test'
 import assert from 'node:assert/strict'
-import { launchApp, waitFor } from './lib/app.mjs'
+import { readFileSync, readdirSync } from 'node:fs'
+import { join } from 'node:path'
+import { documentsFolder, launchApp, waitFor, writeDocuments } from './lib/app.mjs'
 
 const storedPlans = async (app) => JSON.parse((await app.storage('plans')) ?? 'null')
 
@@ -36,8 +38,8 @@ describe('plans page', () => {
   after(() => app?.stop())
 
   // The blank-name message is checked by the page's unit test.
-  test('opening the page writes an empty list', async () => {
-    await waitFor(async () => (await app.storage('plans')) === '[]', { message: 'plans = []' })
+  test('opening the page writes nothing', async () => {
+    assert.equal(await app.storage('plans'), null)
   })
 
   test('create a plan with a date and items, then tick and delete items in the detail', async () => {
@@ -52,7 +54,9 @@ describe('plans page', () => {
     }
     await (await app.session.find('.plan-dialog__submit')).click()
 
-    let plans = await waitFor(async () => (await storedPlans(app))?.length === 1 && storedPlans(app))
+    let plans = await waitFor(
+      async () => (await storedPlans(app))?.length === 1 && storedPlans(app),
+    )
     assert.deepEqual(Object.keys(plans[0]).slice(0, 3), ['id', 'createTime', 'name'])
     assert.equal(plans[0].name, '学习计划')
     assert.equal(plans[0].plannedCompletionTime, Date.UTC(2030, 4, 20))
@@ -79,7 +83,9 @@ describe('plans page', () => {
     })
     assert.equal(plans[0].completed, 0)
     assert.equal(
-      (await (await app.session.find('.plan-detail__stat--today .plan-detail__stat-number')).text()).trim(),
+      (
+        await (await app.session.find('.plan-detail__stat--today .plan-detail__stat-number')).text()
+      ).trim(),
       '2',
     )
     const ids = plans[0].items.map((i) => i.id)
@@ -97,7 +103,10 @@ describe('plans page', () => {
       return p[0].items.length === 2 && p
     })
     assert.equal(plans[0].completed, 1)
-    assert.match(await (await app.session.find('.plan-list__row .plan-list__status')).text(), /已完成/)
+    assert.match(
+      await (await app.session.find('.plan-list__row .plan-list__status')).text(),
+      /已完成/,
+    )
   })
 
   test('editing keeps kept items; clearing the date removes the key', async () => {
@@ -129,7 +138,7 @@ describe('plans page', () => {
   })
 
   test('unreadable stored plans: notice, no plans, the text is kept before any write', async () => {
-    await app.session.execute(() => localStorage.setItem('plans', '{broken'))
+    writeDocuments(app.home, { plans: '{broken' })
     await app.session.refresh()
     await app.ready()
     await app.session.find('.plans-page__notice')
@@ -139,9 +148,10 @@ describe('plans page', () => {
     await (await app.session.find('.plan-dialog__name-input')).type('重新开始')
     await (await app.session.find('.plan-dialog__submit')).click()
     await waitFor(async () => (await storedPlans(app))?.length === 1, { message: 'new plan saved' })
-    assert.equal(
-      await app.session.execute(() => localStorage.getItem('plans.unreadable')),
-      '{broken',
+    const kept = readdirSync(documentsFolder(app.home)).filter((name) =>
+      /^plans\.unreadable-.+\.json$/.test(name),
     )
+    assert.equal(kept.length, 1, String(kept))
+    assert.equal(readFileSync(join(documentsFolder(app.home), kept[0]), 'utf8'), '{broken')
   })
 })

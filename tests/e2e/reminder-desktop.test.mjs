@@ -8,7 +8,7 @@ import { test, describe, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { join } from 'node:path'
-import { launchApp, waitFor, windowOf, x11, isAlive } from './lib/app.mjs'
+import { launchApp, waitFor, windowOf, x11, isAlive, writeDocuments } from './lib/app.mjs'
 import { startDesktopServices } from './lib/desktop.mjs'
 import {
   afterTicks,
@@ -88,16 +88,20 @@ describe('reminders reach the desktop', () => {
       await waitFor(async () => (await popupShown(session)) === null, {
         message: 'the popup to close',
       })
-      const [snooze] = JSON.parse(await app.storage('reminderSnoozes'))
+      const [snooze] = await waitFor(
+        async () => {
+          const stored = JSON.parse((await app.storage('reminderSnoozes')) ?? '[]')
+          return stored.length > 0 && stored
+        },
+        { message: 'the snooze stored' },
+      )
       assert.equal(snooze.id, `${CARD_ID}@${due.stored}-${lead}`)
 
       // Its time come (moved into the past) and the page reloaded, the same
       // reminder is raised again and replaces the notification.
-      await session.execute(() => {
-        const snoozes = JSON.parse(localStorage.getItem('reminderSnoozes'))
-        snoozes[0].until = Date.now() - 1000
-        localStorage.setItem('reminderSnoozes', JSON.stringify(snoozes))
-      })
+      const snoozes = JSON.parse(await app.storage('reminderSnoozes'))
+      snoozes[0].until = Date.now() - 1000
+      writeDocuments(app.home, { reminderSnoozes: JSON.stringify(snoozes) })
       await open(app)
       const raised = await waitFor(() => popupShown(session), { message: 'the snoozed reminder' })
       const replacing = await waitFor(() => services.of('notify')[notified + 1], {

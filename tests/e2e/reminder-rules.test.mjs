@@ -6,7 +6,7 @@
 import { test, describe } from 'node:test'
 import { execFileSync } from 'node:child_process'
 import assert from 'node:assert/strict'
-import { launchApp, makeHome, waitFor, x11, isAlive } from './lib/app.mjs'
+import { launchApp, makeHome, waitFor, x11, isAlive, writeDocuments } from './lib/app.mjs'
 import {
   KEY,
   afterTicks,
@@ -92,12 +92,14 @@ describe('never missed, never twice, snooze', () => {
       // 稍后提醒 closes it and keeps a snooze ten minutes ahead.
       assert.equal(await textOf(session, '.reminder-modal__snooze'), '稍后提醒')
       await pressPopupButton(session, '.reminder-modal__snooze')
-      const [snooze] = await storedJson(app, 'reminderSnoozes')
+      const [snooze] = await waitFor(() => storedJson(app, 'reminderSnoozes'), {
+        message: 'the snooze stored',
+      })
       const snoozedAt = await session.execute(() => Date.now())
       assert.equal(snooze.id, `${card.id}@${due.stored}-${LEAD_S}`)
       assert.ok(Math.abs(snooze.until - (snoozedAt + 600_000)) < 5000)
 
-      // Other pages and back (the todo page saves as it opens), and a title
+      // Other pages and back, and a title
       // edit: the same occurrence, so no second reminder.
       await clickText(session, '.top-navbar__link', '首页')
       await waitFor(() => session.execute(() => location.pathname === '/'), { message: 'home' })
@@ -117,16 +119,16 @@ describe('never missed, never twice, snooze', () => {
 
       // The snooze survives a reload and raises the reminder again when its
       // time comes, with the time really left and the card's new title.
-      await app.session.execute(() => {
-        const snoozes = JSON.parse(localStorage.getItem('reminderSnoozes'))
-        snoozes[0].until = Date.now() - 1000
-        localStorage.setItem('reminderSnoozes', JSON.stringify(snoozes))
-      })
+      const snoozes = JSON.parse(await app.storage('reminderSnoozes'))
+      snoozes[0].until = Date.now() - 1000
+      writeDocuments(app.home, { reminderSnoozes: JSON.stringify(snoozes) })
       await open(app)
       const again = await waitFor(() => popupShown(session), { message: 'the snoozed reminder' })
       assert.equal(again.title, '交终稿')
       assert.ok(secondsIn(again.desc) < left, again.desc)
-      assert.deepEqual(await storedJson(app, 'reminderSnoozes'), [])
+      await waitFor(async () => (await storedJson(app, 'reminderSnoozes'))?.length === 0, {
+        message: 'the raised snooze removed',
+      })
       await pressPopupButton(session, '.reminder-modal__ok')
 
       // A restart inside the lead window: nothing is raised again.
@@ -190,7 +192,10 @@ describe('finished cards stay quiet', () => {
       await box.click()
       const late = await waitFor(() => popupShown(session), { message: 'the finished card' })
       assert.equal(late.title, '已完成')
-      assert.equal(JSON.parse(await app.storage('systemSettings')).muteFinishedTodos, false)
+      await waitFor(
+        async () => (await storedJson(app, 'systemSettings')).muteFinishedTodos === false,
+        { message: 'the switch stored' },
+      )
     } finally {
       await stopApp(app)
     }

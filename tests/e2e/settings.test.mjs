@@ -3,11 +3,11 @@
 // dialog and the file picker.
 import { test, describe, before, after } from 'node:test'
 import assert from 'node:assert/strict'
-import { mkdtempSync, writeFileSync, readFileSync, rmSync } from 'node:fs'
+import { mkdtempSync, writeFileSync, readFileSync, readdirSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { setTimeout as sleep } from 'node:timers/promises'
-import { waitFor } from './lib/app.mjs'
+import { documentsFolder, waitFor } from './lib/app.mjs'
+import { afterTicks, countTicks } from './lib/todo.mjs'
 import {
   acceptSaveDialog,
   buttonByText,
@@ -84,6 +84,14 @@ async function shownRows(app) {
   )
 }
 
+/** Every file of the documents folder with its text. */
+function documentFiles(app) {
+  const folder = documentsFolder(app.home)
+  return Object.fromEntries(
+    readdirSync(folder).map((name) => [name, readFileSync(join(folder, name), 'utf8')]),
+  )
+}
+
 async function settingsStored(app) {
   return JSON.parse(await app.storage('systemSettings'))
 }
@@ -120,7 +128,9 @@ describe('settings take effect', () => {
         message: 'an empty site name in the navbar',
       },
     )
-    assert.equal((await settingsStored(app)).siteName, '')
+    await waitFor(async () => (await settingsStored(app)).siteName === '', {
+      message: 'the empty site name stored',
+    })
     await siteName.type('我的备忘')
     await waitFor(
       async () => (await (await app.session.find('.top-navbar__title')).text()) === '我的备忘',
@@ -128,7 +138,9 @@ describe('settings take effect', () => {
         message: 'the typed site name in the navbar',
       },
     )
-    assert.equal((await settingsStored(app)).siteName, '我的备忘')
+    await waitFor(async () => (await settingsStored(app)).siteName === '我的备忘', {
+      message: 'the typed site name stored',
+    })
 
     // The navbar follows the native colour chooser while the user is still choosing.
     const navbarSeen = await chooseColour(
@@ -194,7 +206,9 @@ describe('settings take effect', () => {
       muteFinishedTodos: true,
       backgroundMode: false,
     }
-    assert.equal(await app.storage('systemSettings'), JSON.stringify(expected))
+    await waitFor(async () => (await app.storage('systemSettings')) === JSON.stringify(expected), {
+      message: `the settings stored as ${JSON.stringify(expected)}`,
+    })
 
     // The dashboard clock and the card tiles.
     await openPage(app, '首页', '.dashboard-clock')
@@ -247,58 +261,70 @@ describe('settings take effect', () => {
   })
 
   test('the reminder checker uses the lead times set on the page from its next tick', async () => {
-    await seed(app, { todoList: null, systemSettings: null })
-    await openSettings(app)
-    // One point of 3 minutes, and a second point of 10 minutes switched off.
-    await (await buttonByText(app, ' 3分钟 ')).click()
-    await (await buttonByText(app, ' 添加提醒时间点 ')).click()
-    await waitFor(async () => (await shownRows(app)).length === 2, {
-      message: 'a second point',
+    // Cards due 3, 10 and 60 minutes (and 4 seconds) from now. The stored
+    // 1-minute point reaches none of them for two minutes; the 10-minute one is off.
+    const pad = (n) => String(n).padStart(2, '0')
+    const due = (seconds) => {
+      const d = new Date(Date.now() + seconds * 1000)
+      return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())} ${pad(d.getHours())}:${pad(d.getMinutes())}:${pad(d.getSeconds())}`
+    }
+    const card = (id, title, seconds) => ({
+      id,
+      title,
+      datetime: due(seconds),
+      type: 'normal',
+      tasks: [],
+      icon: '🔔',
+      bgColor: '#FFE9AA',
     })
-    await (await app.session.findAll('.reminder-row input[type="checkbox"]'))[1].click()
-    assert.deepEqual((await settingsStored(app)).reminderTimes, [
-      { time: 180, enabled: true },
-      { time: 600, enabled: false },
-    ])
-
-    // Cards due 3, 10 and 60 minutes (and 4 seconds) from now.
+    await seed(app, {
+      systemSettings: JSON.stringify({
+        reminderTimes: [
+          { time: 60, enabled: true },
+          { time: 600, enabled: false },
+        ],
+      }),
+      todoList: JSON.stringify([
+        card('1', '三分钟后到期', 184),
+        card('2', '十分钟后到期', 604),
+        card('3', '一小时后到期', 3604),
+      ]),
+    })
+    await openSettings(app)
     await app.session.execute(() => {
       window.__reminders = []
       window.addEventListener('show-reminder', (event) =>
-        window.__reminders.push(event.detail.title),
-      )
-      const pad = (n) => String(n).padStart(2, '0')
-      const due = (seconds) => {
-        const d = new Date(Date.now() + seconds * 1000)
-        return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())} ${pad(d.getHours())}:${pad(d.getMinutes())}:${pad(d.getSeconds())}`
-      }
-      const card = (id, title, seconds) => ({
-        id,
-        title,
-        datetime: due(seconds),
-        type: 'normal',
-        tasks: [],
-        icon: '🔔',
-        bgColor: '#FFE9AA',
-      })
-      localStorage.setItem(
-        'todoList',
-        JSON.stringify([
-          card('1', '三分钟后到期', 184),
-          card('2', '十分钟后到期', 604),
-          card('3', '一小时后到期', 3604),
-        ]),
+        window.__reminders.push({ title: event.detail.title, desc: event.detail.desc }),
       )
     })
+    await countTicks(app.session)
 
-    await waitFor(() => app.session.execute(() => window.__reminders.length > 0), {
-      timeout: 60000,
-      message: 'a reminder',
-    })
+    // The first point becomes 3 minutes on the page.
+    await (await buttonByText(app, ' 3分钟 ')).click()
+    const [first] = await waitFor(
+      () => app.session.execute(() => window.__reminders.length > 0 && window.__reminders),
+      { timeout: 60000, message: 'a reminder' },
+    )
+    assert.equal(first.title, '三分钟后到期')
+    // Raised by the 3-minute point, not (much later) by the 1-minute one.
+    const [, minutes, seconds] = /^还有(\d+)分钟(\d+)秒到期$/.exec(first.desc) ?? []
+    assert.ok(Number(minutes) * 60 + Number(seconds) > 60, first.desc)
     // The other cards would have matched at the same moment; give them two more ticks.
-    await sleep(2500)
-    assert.deepEqual(await app.session.execute(() => window.__reminders), ['三分钟后到期'])
+    await afterTicks(app.session, 2)
+    assert.deepEqual(
+      (await app.session.execute(() => window.__reminders)).map((r) => r.title),
+      ['三分钟后到期'],
+    )
     assert.equal(await (await app.session.find('.reminder-modal__title')).text(), '三分钟后到期')
+    await waitFor(
+      async () =>
+        JSON.stringify((await settingsStored(app)).reminderTimes) ===
+        JSON.stringify([
+          { time: 180, enabled: true },
+          { time: 600, enabled: false },
+        ]),
+      { message: 'the lead times stored' },
+    )
   })
 })
 
@@ -439,18 +465,23 @@ describe('export and import', () => {
           (await app.storage('plans')) === plans,
         { message: 'all data imported, plans included' },
       )
-      await app.session.execute(() => localStorage.setItem('todoList', '[]'))
+      // Changed on the page, then the same file again puts it back.
+      await (await app.session.find('#settings-site-name')).type('!')
+      await waitFor(async () => (await settingsStored(app)).siteName === '备份前 📦!', {
+        message: 'the edited site name stored',
+      })
       await chooseFile(app, files['all-data.json'])
-      await waitFor(async () => (await app.storage('todoList')) === todoList, {
+      await waitFor(async () => (await app.storage('systemSettings')) === settings, {
         message: 'the same file imported a second time',
       })
+      assert.equal(await app.storage('todoList'), todoList)
       assert.equal(await app.storage('plans'), plans)
 
       // A file with a broken note changes nothing at all.
       await waitFor(async () => (await toastText(app)) == null, {
         message: 'the toast to hide',
       })
-      const before = await app.session.execute(() => ({ ...localStorage }))
+      const before = documentFiles(app)
       const broken = join(scratch, 'broken.json')
       const bad = JSON.parse(readFileSync(files['all-data.json'], 'utf8'))
       bad.systemSettings.siteName = '不该生效'
@@ -464,7 +495,7 @@ describe('export and import', () => {
           message: 'the failure toast',
         },
       )
-      assert.deepEqual(await app.session.execute(() => ({ ...localStorage })), before)
+      assert.deepEqual(documentFiles(app), before)
       assert.equal(await (await app.session.find('.top-navbar__title')).text(), '备份前 📦')
 
       // Each refused file has its own message, and the same file can be chosen again.
@@ -490,7 +521,7 @@ describe('export and import', () => {
           message: String(message),
         })
       }
-      assert.deepEqual(await app.session.execute(() => ({ ...localStorage })), before)
+      assert.deepEqual(documentFiles(app), before)
     } finally {
       rmSync(scratch, { recursive: true, force: true })
       await app.stop()

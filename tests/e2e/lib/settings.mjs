@@ -116,12 +116,12 @@ export async function chooseColour(app, field, swatches, probe = null) {
         const now = await app.session.execute(
           (name, [selector, property]) => ({
             value: document.querySelector(`input[type="color"][data-field="${name}"]`).value,
-            saved: JSON.parse(localStorage.getItem('systemSettings') ?? '{}')[name],
             shown: selector ? getComputedStyle(document.querySelector(selector))[property] : null,
           }),
           field,
           probe ?? [null, null],
         )
+        now.saved = JSON.parse((await app.storage('systemSettings')) ?? '{}')[field]
         return now.value !== previous && now.saved === now.value && now
       },
       { message: `the colour of swatch ${column},${row}` },

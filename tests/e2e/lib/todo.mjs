@@ -317,24 +317,24 @@ export const dueAhead = (session, aheadMs) =>
   }, aheadMs)
 
 /**
- * Counts, in the page, the reminder checker's reads of `todoList` (one per
- * tick) as window.__ticks, so a test can wait for ticks instead of time.
+ * Counts seconds in the page as window.__ticks with an interval of the
+ * checker's own period, started after the checker's: both run on the page's
+ * one event loop, so between two of these counts the checker has ticked.
  */
 export function countTicks(session) {
   return session.execute(() => {
+    clearInterval(window.__tickCounter)
     window.__ticks = 0
-    const read = Storage.prototype.getItem
-    Storage.prototype.getItem = function (key) {
-      if (key === 'todoList') window.__ticks += 1
-      return read.call(this, key)
-    }
+    window.__tickCounter = setInterval(() => (window.__ticks += 1), 1000)
   })
 }
 
-/** Waits until the checker has ticked `n` more times (needs `countTicks`). */
+/** Waits until the checker has ticked at least `n` more times (needs `countTicks`). */
 export async function afterTicks(session, n = 3) {
   const start = await session.execute(() => window.__ticks)
-  await waitFor(() => session.execute((s, k) => window.__ticks >= s + k, start, n), {
+  // One count more than asked: the first may come just before the checker's tick.
+  await waitFor(() => session.execute((s, k) => window.__ticks >= s + k + 1, start, n), {
+    timeout: 60000,
     message: `${n} reminder ticks`,
   })
 }
