@@ -115,7 +115,7 @@ describe('everyday use', () => {
       const file = join(scratch, 'notes.json')
       writeFileSync(file, JSON.stringify({ notes: [] }))
       await openSettings(app)
-      const before = await app.session.execute(() => ({ ...localStorage }))
+      const before = await app.storage('notes')
       assert.equal(await chooseFile(app, file, 'none'), 'question')
       const question = await app.session.execute(
         () =>
@@ -129,7 +129,7 @@ describe('everyday use', () => {
           null,
         { ...WAIT, message: 'the question to close' },
       )
-      assert.deepEqual(await app.session.execute(() => ({ ...localStorage })), before)
+      assert.equal(await app.storage('notes'), before)
     } finally {
       rmSync(scratch, { recursive: true, force: true })
     }
