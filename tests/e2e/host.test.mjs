@@ -461,7 +461,8 @@ describe('durability and shutdown', () => {
         name,
         text,
       )
-    const closed = JSON.stringify({ siteName: 'closed-' + 'a'.repeat(1000) })
+    // Long, within the 200 characters a site name may have.
+    const closed = JSON.stringify({ siteName: 'closed-' + 'a'.repeat(190) })
     const terminated = JSON.stringify([
       { id: 1, createTime: 1, name: 'terminated', items: [], completed: 0 },
     ])
