@@ -35,13 +35,6 @@ const SETTINGS = {
   backgroundMode: false,
 }
 
-/** Today's local date: a daily card stored with it is not stamped again by the reminder checker. */
-function today() {
-  const now = new Date()
-  const pad = (n) => String(n).padStart(2, '0')
-  return `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`
-}
-
 /** One state of all four documents, told apart by `tag`. */
 function documents(tag) {
   return {
@@ -53,7 +46,8 @@ function documents(tag) {
         datetime: '09:00:00',
         type: 'day',
         tasks: [{ id: '1718000000000a', content: '任务', completed: false }],
-        occurrenceDate: today(),
+        // Stamped already: the page stamps a recurring card without one, a change of its own.
+        occurrenceDate: '2024-06-10',
       },
     ]),
     notes: JSON.stringify([
