@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { launchApp, makeHome, processesOfHome, waitFor } from "./lib/app.mjs";
+import { killEveryProcessOf, launchApp, makeHome } from "./lib/app.mjs";
 
 /** Calls a bridge command from the page; resolves with {ok, value} or {ok: false, error}. */
 function invoke(app, cmd, args) {
@@ -28,21 +28,6 @@ function notesText(round) {
       tags: [],
     },
   ]);
-}
-
-/** SIGKILL to every process of the run at once: app, web, network and driver. */
-async function killEverything(home) {
-  for (const pid of processesOfHome(home.path)) {
-    try {
-      process.kill(pid, "SIGKILL");
-    } catch {
-      // it ended meanwhile
-    }
-  }
-  await waitFor(() => processesOfHome(home.path).length === 0, {
-    timeout: 120000,
-    message: "the killed processes to be gone",
-  });
 }
 
 test(
@@ -71,7 +56,7 @@ test(
           ok: true,
           value: { ok: true, bytes: Buffer.byteLength(text) },
         });
-        await killEverything(home);
+        await killEveryProcessOf(home.path);
         // What the next start will read is on the disk already.
         assert.equal(
           readFileSync(

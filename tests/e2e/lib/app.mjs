@@ -162,6 +162,19 @@ export async function endProcessesOf(home) {
   })
 }
 
+/**
+ * SIGKILL to every process of a home at once (the app, its web and network
+ * processes and the driver), as a session torn down without asking does;
+ * returns once all are gone.
+ */
+export async function killEveryProcessOf(home) {
+  signal(processesOfHome(home), 'SIGKILL')
+  await waitFor(() => processesOfHome(home).length === 0, {
+    timeout: 120000,
+    message: `killed processes of ${home} to be gone`,
+  })
+}
+
 function childPids(pid) {
   const out = []
   for (const entry of readdirSync('/proc')) {
