@@ -69,6 +69,8 @@ const DAILY_CARD = {
   tasks: [{ id: '1718000000000abc', content: '八杯水', completed: false }],
   icon: '⭐',
   bgColor: '#FFADAD',
+  // Stamped already: the page stamps a recurring card without one, a change of its own.
+  occurrenceDate: '2024-06-10',
 }
 
 const css = (app, selector, property) =>
@@ -378,6 +380,7 @@ describe('export and import', () => {
           icon: '📊',
           bgColor: '#C7CEEA',
           dayOfMonth: 28,
+          occurrenceDate: '2024-05-28',
         },
       ])
       const notes = JSON.stringify([
