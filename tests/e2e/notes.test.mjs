@@ -479,36 +479,28 @@ describe("rendered notes stay inside their own box", () => {
   after(() => stopApp(app));
 
   test("a note's style and overlay leave the page untouched, and both can be deleted", async () => {
-    await waitForElement(app, '[data-note-id="note-overlay"] .overlay');
+    await waitForElement(app, '[data-note-id="note-overlay"] .note-item__excerpt');
     const page = await app.session.execute(() => {
       const bar = document.querySelector(".top-navbar").getBoundingClientRect();
       const atBar = document.elementFromPoint(
         bar.left + 20,
         bar.top + bar.height / 2,
       );
-      const overlay = document
-        .querySelector(".overlay")
-        .getBoundingClientRect();
-      const card = document
-        .querySelector('[data-note-id="note-overlay"]')
-        .getBoundingClientRect();
       return {
         bodyShown: getComputedStyle(document.body).display !== "none",
         barOnTop: !!atBar?.closest(".top-navbar"),
-        overlayInCard:
-          overlay.top >= card.top &&
-          overlay.bottom <= card.bottom &&
-          overlay.left >= card.left &&
-          overlay.right <= card.right,
-        overlayPosition: getComputedStyle(document.querySelector(".overlay"))
-          .position,
+        // Cards show excerpts as plain text: the note's markup never reaches the page.
+        overlays: document.querySelectorAll(".overlay").length,
+        excerpt: document
+          .querySelector('[data-note-id="note-overlay"] .note-item__excerpt')
+          .textContent.trim(),
       };
     });
     assert.deepEqual(page, {
       bodyShown: true,
       barOnTop: true,
-      overlayInCard: true,
-      overlayPosition: "static",
+      overlays: 0,
+      excerpt: "遮罩",
     });
     await screenshot(app, "contained");
 
@@ -524,19 +516,14 @@ describe("rendered notes stay inside their own box", () => {
     );
   });
 
-  test("excerpts are plain lines at the card's text size", async () => {
+  test("excerpts are plain text at the card's text size", async () => {
     const card = await app.session.execute(() => {
       const root = document.querySelector('[data-note-id="note-excerpt"]');
-      const size = (el) => (el ? getComputedStyle(el).fontSize : null);
       const body = root.querySelector(".note-item__body");
-      const head = root.querySelector(".md-editor-code-head");
       return {
-        title: size(root.querySelector(".note-item__title")),
-        heading: size(body.querySelector("h1")),
-        code: size(body.querySelector("pre code")),
-        codeText: body.querySelector("pre code")?.textContent.trim(),
-        codeHeadShown: !!head && getComputedStyle(head).display !== "none",
-        lineNumbers: body.querySelectorAll("[rn-wrapper]").length,
+        title: getComputedStyle(root.querySelector(".note-item__title")).fontSize,
+        markup: body.querySelectorAll("h1, pre, code, [rn-wrapper], svg").length,
+        text: body.textContent.replace(/\s+/g, " ").trim(),
         diagramCardSvg: !!document.querySelector(
           '[data-note-id="note-diagram"] .note-item__body svg',
         ),
@@ -547,11 +534,8 @@ describe("rendered notes stay inside their own box", () => {
     });
     assert.deepEqual(card, {
       title: "18px",
-      heading: "14px",
-      code: "14px",
-      codeText: "print(1)",
-      codeHeadShown: false,
-      lineNumbers: 0,
+      markup: 0,
+      text: "大标题 print(1)",
       diagramCardSvg: false,
       diagramCardText: true,
     });
