@@ -74,9 +74,9 @@ describe('reminders reach the desktop', () => {
       await afterTicks(session, 3)
       assert.equal(services.of('notify').length, notified + 1, 'one notification')
 
-      // Closed in the window, the notification's default action shows it again, quietly.
+      // The notification's default action brings its popup to the front, quietly
+      // (closing the popup would withdraw the notification).
       await watchReminders(session)
-      await pressPopupButton(session, '.reminder-modal__ok')
       await services.send(`action ${posted.id} default`)
       const again = await waitFor(() => popupShown(session), { message: 'the popup again' })
       assert.equal(again.title, '交报告')

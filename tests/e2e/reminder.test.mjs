@@ -38,7 +38,11 @@ async function roadOfOneReminder({ title, hide, hidden, show }) {
   try {
     const { session } = app
     await seed(app, {
-      systemSettings: JSON.stringify({ reminderTimes: [{ time: LEAD_S, enabled: true }] }),
+      // Only the lead time: the reminder at the due moment has tests of its own.
+      systemSettings: JSON.stringify({
+        reminderTimes: [{ time: LEAD_S, enabled: true }],
+        remindAtDue: false,
+      }),
     })
     await watchReminders(session)
     const windowId = await app.window()
