@@ -33,6 +33,7 @@ const SETTINGS = {
   syncFirstTaskWithTitle: true,
   muteFinishedTodos: true,
   backgroundMode: false,
+  remindAtDue: true,
 }
 
 /** One state of all four documents, told apart by `tag`. */

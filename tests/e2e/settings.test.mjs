@@ -33,7 +33,8 @@ const DEFAULT_SETTINGS_TEXT =
   '"navbarBackgroundColor":"#aa80c6","timelineHeaderBackgroundColor":"#6bc0f5",' +
   '"todoListHeaderBackgroundColor":"#6bc0f5","reminderTimes":[{"time":3600,"enabled":true}],' +
   '"clockBackground":"linear-gradient(135deg, #ff6b6b, #a866ee, #5b7fff, #33d9b2)",' +
-  '"syncFirstTaskWithTitle":true,"muteFinishedTodos":true,"backgroundMode":false}'
+  '"syncFirstTaskWithTitle":true,"muteFinishedTodos":true,"backgroundMode":false,' +
+  '"remindAtDue":true}'
 
 const EMPTY_ALL_DATA = `{
   "systemSettings": {
@@ -52,7 +53,8 @@ const EMPTY_ALL_DATA = `{
     "clockBackground": "linear-gradient(135deg, #ff6b6b, #a866ee, #5b7fff, #33d9b2)",
     "syncFirstTaskWithTitle": true,
     "muteFinishedTodos": true,
-    "backgroundMode": false
+    "backgroundMode": false,
+    "remindAtDue": true
   },
   "todoList": [],
   "notes": [],
@@ -207,6 +209,7 @@ describe('settings take effect', () => {
       syncFirstTaskWithTitle: false,
       muteFinishedTodos: true,
       backgroundMode: false,
+      remindAtDue: true,
     }
     await waitFor(async () => (await app.storage('systemSettings')) === JSON.stringify(expected), {
       message: `the settings stored as ${JSON.stringify(expected)}`,

@@ -14,7 +14,6 @@ import {
   createCard,
   doubleClick,
   open,
-  recordTodoWrites,
   screenshot,
   seed,
   setField,
@@ -22,7 +21,6 @@ import {
   storedTodos,
   textOf,
   textsOf,
-  todoWrites,
 } from './lib/todo.mjs'
 
 const DATED_EMPTY = '暂无待办事项，点击右上角"新增待办"添加'
@@ -160,8 +158,10 @@ describe('todo cards through the UI', () => {
     const cards = await storedTodos(app)
     assert.deepEqual(titles(cards), ['月底对账', '周日采购', '周六复盘', '晨读', '写周报'])
     const base = ['id', 'title', 'datetime', 'type', 'tasks', 'icon', 'bgColor']
+    // The reminder checker adds the date of the current occurrence once, whenever its tick comes.
+    const members = (card) => Object.keys(card).filter((key) => key !== 'occurrenceDate')
     assert.deepEqual(
-      cards.slice(0, 4).map((card) => [Object.keys(card), card.type, card.datetime]),
+      cards.slice(0, 4).map((card) => [members(card), card.type, card.datetime]),
       [
         [[...base, 'dayOfMonth'], 'month', '06:00:00'],
         [[...base, 'dayOfWeek'], 'week', '10:00:00'],
@@ -234,15 +234,12 @@ describe('todo cards through the UI', () => {
     ])
     assert.equal(await textOf(session, `${card} .todo-card__title`), '写月报')
 
-    // Each keystroke in a task saves the whole list.
-    await recordTodoWrites(session)
+    // Each keystroke in a task saves the whole list; writes still waiting are
+    // merged into the newest, so the file ends with the last keystroke.
     // A task's text turns into a field when clicked.
     await (await session.findAll(`${card} .todo-card__task-field`))[1].click()
     await (await session.find(`${card} .todo-card__task-input`)).type('ABC')
-    const writes = (await todoWrites(session)).map(
-      (text) => JSON.parse(text).find((c) => c.id === id).tasks[1].content,
-    )
-    assert.deepEqual(writes, ['整理数据A', '整理数据AB', '整理数据ABC'])
+    await waitForCard(app, '写月报', (c) => c.tasks[1].content === '整理数据ABC', 'the typed task')
 
     // Tick the first task.
     await (await session.findAll(`${card} .todo-card__task-check`))[0].click()
