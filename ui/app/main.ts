@@ -2,6 +2,7 @@
 // The store is loaded before anything is drawn, so the first frame already
 // shows the stored site name and navbar colour.
 
+import './tokens.css'
 import './style.css'
 import { createApp } from 'vue'
 import { loadAppStore } from '../store/AppStore'
@@ -9,6 +10,7 @@ import { startAutoBackup } from '../backups/backups'
 import { watchStorageUse } from '../backups/storageUse'
 import App from './App.vue'
 import { createAppRouter } from './router'
+import { followTheme } from './theme'
 import { ALARM_SOUND_SRC, AudioManager, TodoReminderChecker } from '../todo/reminders'
 import { syncBackgroundMode } from '../settings/desktopIntegration'
 
@@ -26,6 +28,9 @@ const router = createAppRouter()
 
 // Already cached by the checker, so nothing loads twice.
 AudioManager.getInstance().preloadAudio(ALARM_SOUND_SRC)
+
+// Before the first frame, so a dark desktop never sees a light flash.
+followTheme()
 
 createApp(App).use(router).mount('#app')
 

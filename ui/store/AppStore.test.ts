@@ -18,6 +18,7 @@ const DEFAULTS: SystemSettings = {
   syncFirstTaskWithTitle: true,
   muteFinishedTodos: true,
   backgroundMode: false,
+  appearance: 'system',
 }
 
 const T0 = 1_717_000_000_000

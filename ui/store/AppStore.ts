@@ -21,6 +21,7 @@ const DEFAULT_SETTINGS: Readonly<SystemSettings> = deepFreeze({
   syncFirstTaskWithTitle: true,
   muteFinishedTodos: true,
   backgroundMode: false,
+  appearance: 'system',
 })
 
 export interface AppState {

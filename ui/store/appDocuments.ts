@@ -20,6 +20,7 @@ const KNOWN_FIELDS: Readonly<Record<keyof SystemSettings, true>> = {
   syncFirstTaskWithTitle: true,
   muteFinishedTodos: true,
   backgroundMode: true,
+  appearance: true,
 }
 const SETTINGS_FIELDS = Object.keys(KNOWN_FIELDS) as (keyof SystemSettings)[]
 

@@ -7,6 +7,9 @@ export interface ReminderTime {
   enabled: boolean
 }
 
+/** 外观: 跟随系统, 浅色, 深色. */
+export type Appearance = 'system' | 'light' | 'dark'
+
 export interface SystemSettings {
   siteName: string
   /** Loaded, saved and exported, but never shown: the navbar keeps the fixed logo. */
@@ -22,6 +25,8 @@ export interface SystemSettings {
   muteFinishedTodos: boolean
   /** Closing the window hides it and reminders go on; off, closing ends the program. */
   backgroundMode: boolean
+  /** Light or dark look; 'system' follows the desktop. */
+  appearance: Appearance
 }
 
 export interface Note {
