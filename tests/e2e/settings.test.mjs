@@ -33,7 +33,7 @@ const DEFAULT_SETTINGS_TEXT =
   '"navbarBackgroundColor":"#aa80c6","timelineHeaderBackgroundColor":"#6bc0f5",' +
   '"todoListHeaderBackgroundColor":"#6bc0f5","reminderTimes":[{"time":3600,"enabled":true}],' +
   '"clockBackground":"linear-gradient(135deg, #ff6b6b, #a866ee, #5b7fff, #33d9b2)",' +
-  '"syncFirstTaskWithTitle":true,"muteFinishedTodos":true,"backgroundMode":false}'
+  '"syncFirstTaskWithTitle":true,"muteFinishedTodos":true,"backgroundMode":false,"appearance":"system"}'
 
 const EMPTY_ALL_DATA = `{
   "systemSettings": {
@@ -52,7 +52,8 @@ const EMPTY_ALL_DATA = `{
     "clockBackground": "linear-gradient(135deg, #ff6b6b, #a866ee, #5b7fff, #33d9b2)",
     "syncFirstTaskWithTitle": true,
     "muteFinishedTodos": true,
-    "backgroundMode": false
+    "backgroundMode": false,
+    "appearance": "system"
   },
   "todoList": [],
   "notes": [],
@@ -193,6 +194,7 @@ describe('settings take effect', () => {
       syncFirstTaskWithTitle: false,
       muteFinishedTodos: true,
       backgroundMode: false,
+      appearance: 'system',
     }
     assert.equal(await app.storage('systemSettings'), JSON.stringify(expected))
 

@@ -81,7 +81,8 @@ const ALL_DATA = `{
     "clockBackground": "linear-gradient(135deg, #ff6b6b, #a866ee, #5b7fff, #33d9b2)",
     "syncFirstTaskWithTitle": true,
     "muteFinishedTodos": true,
-    "backgroundMode": false
+    "backgroundMode": false,
+    "appearance": "system"
   },
   "todoList": [
     {

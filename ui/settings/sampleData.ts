@@ -18,6 +18,7 @@ export function sampleAllData() {
       syncFirstTaskWithTitle: false,
       muteFinishedTodos: false,
       backgroundMode: true,
+      appearance: 'dark',
     },
     todoList: [
       {
@@ -89,6 +90,7 @@ export function storedBefore(): Record<'systemSettings' | 'todoList' | 'notes' |
       syncFirstTaskWithTitle: true,
       muteFinishedTodos: true,
       backgroundMode: false,
+      appearance: 'system',
     }),
     todoList: JSON.stringify([
       {

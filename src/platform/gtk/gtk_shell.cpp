@@ -15,6 +15,7 @@
 #include "../../instance_lock.hpp"
 #include "../../navigation_policy.hpp"
 #include "../../reminder_notification.hpp"
+#include "desktop_color_scheme.hpp"
 #include "desktop_notifier.hpp"
 #include "embedded_icon.hpp"
 #include "gobject_ptr.hpp"
@@ -90,6 +91,7 @@ class app {
         if (m_quit_idle)
             g_source_remove(m_quit_idle);
         m_notifier.reset();
+        m_color_scheme.reset();
         if (m_application) {
             g_signal_handlers_disconnect_by_data(m_application, this);
             g_action_map_remove_action(G_ACTION_MAP(m_application), "quit");
@@ -123,6 +125,10 @@ class app {
         for (const int signal : {SIGTERM, SIGINT, SIGHUP})
             m_signal_sources.push_back(g_unix_signal_add(signal, on_unix_signal, this));
         connect_application();
+        GDBusConnection* bus = m_application
+                                   ? g_application_get_dbus_connection(G_APPLICATION(m_application))
+                                   : nullptr;
+        m_color_scheme = std::make_unique<desktop_color_scheme>(bus);
         auto icon = load_window_icon();
         m_notifier = std::make_unique<desktop_notifier>(
             m_application ? g_application_get_dbus_connection(G_APPLICATION(m_application))
@@ -791,6 +797,7 @@ class app {
     bool m_quitting = false;
     GtkApplication* m_application = nullptr; // owned by run()
     std::unique_ptr<desktop_notifier> m_notifier;
+    std::unique_ptr<desktop_color_scheme> m_color_scheme;
     guint m_quit_idle = 0;
     gobject_ptr<WebKitWebContext> m_context;
     gobject_ptr<WebKitUserContentManager> m_content;
