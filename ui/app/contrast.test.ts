@@ -107,6 +107,8 @@ describe('theme tokens', () => {
     ['primary-text', 'primary-tint'],
     ['todo-highlight-text', 'todo-highlight-bg'],
     ['text', 'selected-bg'],
+    ['text-faint', 'selected-bg'],
+    ['text-faint', 'surface-sunken'],
     ['text-strong', 'surface-hover'],
   ]
 
