@@ -11,10 +11,19 @@ const AXE = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8')
 
 const PAGES = ['/', '/todo', '/notes', '/plans', '/system-settings']
 
+// The dialogs a page opens: where, which button, and the dialog it shows.
+const DIALOGS = [
+  ['/todo', '.todo-list__add', '[role="dialog"]'],
+  ['/notes', '.notes-page__new', '[role="dialog"]'],
+  ['/plans', '.plans-page__new', '[role="dialog"]'],
+]
+
 /** Serious and critical findings on the page as it is, one line each. */
 async function audit(app) {
   const result = await app.session.executeAsync(async (source) => {
     if (!window.axe) new Function(source)()
+    // A dialog still fading in would be judged on its half-drawn colours.
+    await Promise.all(document.getAnimations().map((animation) => animation.finished))
     const result = await window.axe.run(document, {
       resultTypes: ['violations'],
     })
@@ -57,6 +66,19 @@ describe('accessibility audit', () => {
           },
         )
         for (const line of await audit(app)) findings.push(`${path}: ${line}`)
+      }
+      for (const [path, button, dialog] of DIALOGS) {
+        await app.session.execute((p) => {
+          history.replaceState(null, '', p)
+          location.reload()
+        }, path)
+        await app.ready()
+        await (await waitFor(() => app.session.find(button), { message: button })).click()
+        await waitFor(() => app.session.execute((d) => !!document.querySelector(d), dialog), {
+          timeout: 60000,
+          message: `the dialog of ${button}`,
+        })
+        for (const line of await audit(app)) findings.push(`${path} ${button} dialog: ${line}`)
       }
       assert.deepEqual(findings, [])
     })
