@@ -33,7 +33,8 @@ const DEFAULT_SETTINGS_TEXT =
   '"navbarBackgroundColor":"#aa80c6","timelineHeaderBackgroundColor":"#6bc0f5",' +
   '"todoListHeaderBackgroundColor":"#6bc0f5","reminderTimes":[{"time":3600,"enabled":true}],' +
   '"clockBackground":"linear-gradient(135deg, #ff6b6b, #a866ee, #5b7fff, #33d9b2)",' +
-  '"syncFirstTaskWithTitle":true,"muteFinishedTodos":true,"backgroundMode":false}'
+  '"syncFirstTaskWithTitle":true,"muteFinishedTodos":true,"backgroundMode":false,' +
+  '"remindAtDue":true,"appearance":"system"}'
 
 const EMPTY_ALL_DATA = `{
   "systemSettings": {
@@ -52,7 +53,9 @@ const EMPTY_ALL_DATA = `{
     "clockBackground": "linear-gradient(135deg, #ff6b6b, #a866ee, #5b7fff, #33d9b2)",
     "syncFirstTaskWithTitle": true,
     "muteFinishedTodos": true,
-    "backgroundMode": false
+    "backgroundMode": false,
+    "remindAtDue": true,
+    "appearance": "system"
   },
   "todoList": [],
   "notes": [],
@@ -193,6 +196,8 @@ describe('settings take effect', () => {
       syncFirstTaskWithTitle: false,
       muteFinishedTodos: true,
       backgroundMode: false,
+      remindAtDue: true,
+      appearance: 'system',
     }
     assert.equal(await app.storage('systemSettings'), JSON.stringify(expected))
 
