@@ -16,6 +16,8 @@ if [ "${1:-}" = "--test" ]; then
     webkit2gtk-driver xvfb xauth dbus dbus-x11 xdotool x11-apps x11-utils
     # the notification service and session manager stand-ins (tests/e2e/tools)
     python3-gi gir1.2-glib-2.0
+    # the package check: building the .deb and its validators
+    dpkg-dev lintian desktop-file-utils appstream
   )
 fi
 

@@ -12,6 +12,9 @@ cmake --build build -j "$(nproc)"
 echo "== host unit tests"
 ctest --test-dir build --output-on-failure
 
+echo "== package (.deb, validators, installed --help)"
+scripts/test-package.sh build
+
 echo "== UI type check and unit tests"
 (cd ui && npx vue-tsc --noEmit -p tsconfig.json && npx vitest run)
 

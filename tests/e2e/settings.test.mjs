@@ -34,7 +34,7 @@ const DEFAULT_SETTINGS_TEXT =
   '"todoListHeaderBackgroundColor":"#6bc0f5","reminderTimes":[{"time":3600,"enabled":true}],' +
   '"clockBackground":"linear-gradient(135deg, #ff6b6b, #a866ee, #5b7fff, #33d9b2)",' +
   '"syncFirstTaskWithTitle":true,"muteFinishedTodos":true,"backgroundMode":false,' +
-  '"remindAtDue":true}'
+  '"remindAtDue":true,"appearance":"system"}'
 
 const EMPTY_ALL_DATA = `{
   "systemSettings": {
@@ -54,7 +54,8 @@ const EMPTY_ALL_DATA = `{
     "syncFirstTaskWithTitle": true,
     "muteFinishedTodos": true,
     "backgroundMode": false,
-    "remindAtDue": true
+    "remindAtDue": true,
+    "appearance": "system"
   },
   "todoList": [],
   "notes": [],
@@ -210,6 +211,7 @@ describe('settings take effect', () => {
       muteFinishedTodos: true,
       backgroundMode: false,
       remindAtDue: true,
+      appearance: 'system',
     }
     await waitFor(async () => (await app.storage('systemSettings')) === JSON.stringify(expected), {
       message: `the settings stored as ${JSON.stringify(expected)}`,

@@ -2,6 +2,7 @@
 // router, app mounted. Everything is in memory before anything is drawn, so
 // the first frame already shows the stored site name and navbar colour.
 
+import './tokens.css'
 import './style.css'
 import { createApp } from 'vue'
 import { loadAppStore } from '../store/AppStore'
@@ -10,6 +11,7 @@ import { startAutoBackup } from '../backups/backups'
 import { watchStorageUse } from '../backups/storageUse'
 import App from './App.vue'
 import { createAppRouter } from './router'
+import { followTheme } from './theme'
 import { ALARM_SOUND_SRC, AudioManager, TodoReminderChecker } from '../todo/reminders'
 import { syncBackgroundMode } from '../settings/desktopIntegration'
 
@@ -28,6 +30,9 @@ function start(): void {
 
   // Already cached by the checker, so nothing loads twice.
   AudioManager.getInstance().preloadAudio(ALARM_SOUND_SRC)
+
+  // Before the first frame, so a dark desktop never sees a light flash.
+  followTheme()
 
   createApp(App).use(router).mount('#app')
 

@@ -82,7 +82,8 @@ const ALL_DATA = `{
     "syncFirstTaskWithTitle": true,
     "muteFinishedTodos": true,
     "backgroundMode": false,
-    "remindAtDue": true
+    "remindAtDue": true,
+    "appearance": "system"
   },
   "todoList": [
     {

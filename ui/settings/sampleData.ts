@@ -19,6 +19,7 @@ export function sampleAllData() {
       muteFinishedTodos: false,
       backgroundMode: true,
       remindAtDue: false,
+      appearance: 'dark',
     },
     todoList: [
       {
@@ -91,6 +92,7 @@ export function storedBefore(): Record<'systemSettings' | 'todoList' | 'notes' |
       muteFinishedTodos: true,
       backgroundMode: false,
       remindAtDue: true,
+      appearance: 'system',
     }),
     todoList: JSON.stringify([
       {

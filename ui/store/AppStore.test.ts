@@ -19,6 +19,7 @@ const DEFAULTS: SystemSettings = {
   muteFinishedTodos: true,
   backgroundMode: false,
   remindAtDue: true,
+  appearance: 'system',
 }
 
 const T0 = 1_717_000_000_000

@@ -23,6 +23,7 @@ const DEFAULT_SETTINGS: Readonly<SystemSettings> = deepFreeze({
   muteFinishedTodos: true,
   backgroundMode: false,
   remindAtDue: true,
+  appearance: 'system',
 })
 
 export interface AppState {

@@ -47,6 +47,7 @@ const WRONG: Record<SettingsField, { type: unknown[]; range: unknown[]; good: un
   muteFinishedTodos: { type: [null], range: [], good: true },
   backgroundMode: { type: ['yes'], range: [], good: true },
   remindAtDue: { type: ['yes', 1], range: [], good: false },
+  appearance: { type: [null, 1, true], range: ['auto', 'Dark', ''], good: 'dark' },
 }
 
 const CASES = SETTINGS_FIELDS.flatMap((field) => [

@@ -46,6 +46,7 @@ const FIELD_CHECKS: Readonly<Record<SettingsField, (value: unknown) => boolean>>
   muteFinishedTodos: isFlag,
   backgroundMode: isFlag,
   remindAtDue: isFlag,
+  appearance: (value) => value === 'system' || value === 'light' || value === 'dark',
 }
 
 export const SETTINGS_FIELDS = Object.keys(FIELD_CHECKS) as SettingsField[]
@@ -64,6 +65,7 @@ export const SETTINGS_FIELD_LABELS: Readonly<Record<SettingsField, string>> = {
   muteFinishedTodos: '任务全部完成的待办不再提醒',
   backgroundMode: '关闭窗口后在后台继续提醒',
   remindAtDue: '到期时提醒',
+  appearance: '外观',
 }
 
 export interface CheckedSettings {

@@ -7,6 +7,9 @@ export interface ReminderTime {
   enabled: boolean
 }
 
+/** 外观: 跟随系统, 浅色, 深色. */
+export type Appearance = 'system' | 'light' | 'dark'
+
 export interface SystemSettings {
   siteName: string
   /** Loaded, saved and exported, but never shown: the navbar keeps the fixed logo. */
@@ -24,6 +27,8 @@ export interface SystemSettings {
   backgroundMode: boolean
   /** Every card also reminds at its due moment, besides the reminder points. */
   remindAtDue: boolean
+  /** Light or dark look; 'system' follows the desktop. */
+  appearance: Appearance
 }
 
 export interface Note {

@@ -14,6 +14,7 @@
 #include "../../reminder_notification.hpp"
 #include "../../result.hpp"
 #include "../shell.hpp"
+#include "desktop_color_scheme.hpp"
 #include "desktop_notifier.hpp"
 #include "downloads.hpp"
 #include "gobject_ptr.hpp"
@@ -100,6 +101,7 @@ class app {
     bool m_quitting = false;
     GtkApplication* m_application = nullptr; // owned by run()
     std::unique_ptr<desktop_notifier> m_notifier;
+    std::unique_ptr<desktop_color_scheme> m_color_scheme;
     guint m_quit_idle = 0;
     gtk::gobject_ptr<WebKitWebContext> m_context;
     gtk::gobject_ptr<WebKitUserContentManager> m_content;

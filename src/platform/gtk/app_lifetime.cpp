@@ -37,6 +37,7 @@ app::~app() {
         g_source_remove(m_close_timeout);
     if (m_quit_idle)
         g_source_remove(m_quit_idle);
+    m_color_scheme.reset();
     m_notifier.reset();
     if (m_session_subscription)
         g_dbus_connection_signal_unsubscribe(m_session_bus.get(), m_session_subscription);
@@ -73,6 +74,9 @@ void app::set_up() {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
         m_signal_sources.push_back(g_unix_signal_add(signal, on_unix_signal, this));
     connect_application();
+    GDBusConnection* bus =
+        m_application ? g_application_get_dbus_connection(G_APPLICATION(m_application)) : nullptr;
+    m_color_scheme = std::make_unique<desktop_color_scheme>(bus);
     auto icon = load_window_icon();
     m_notifier = std::make_unique<desktop_notifier>(
         m_application ? g_application_get_dbus_connection(G_APPLICATION(m_application)) : nullptr,
