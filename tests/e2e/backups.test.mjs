@@ -34,6 +34,7 @@ const SETTINGS = {
   muteFinishedTodos: true,
   backgroundMode: false,
   remindAtDue: true,
+  appearance: 'system',
 }
 
 /** One state of all four documents, told apart by `tag`. */
@@ -103,7 +104,10 @@ describe('automatic backups', () => {
       await seed(app, documents('甲'))
       const atStart = await waitForBackupAfter(runs.home, null, 'the start-up backup')
       assert.deepEqual(documentsOf(atStart.data), documents('甲'))
-      assert.deepEqual(atStart.data.backup, { format: 1, cards: 1, notes: 1, plans: 1 })
+      // The header also carries the time the backup was written.
+      const { written, ...header } = atStart.data.backup
+      assert.deepEqual(header, { format: 1, cards: 1, notes: 1, plans: 1 })
+      assert.equal(typeof written, 'number')
 
       // A change in the page is backed up once it has settled.
       await openSettings(app)
