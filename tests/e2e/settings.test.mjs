@@ -437,7 +437,8 @@ describe('export and import', () => {
       await waitFor(async () => (await app.storage('systemSettings')) === settings, {
         message: 'the settings imported',
       })
-      assert.equal(await toastText(app), IMPORTED)
+      // The toast follows the save of the last document, a moment after the settings file.
+      await waitFor(async () => (await toastText(app)) === IMPORTED, { message: 'the import toast' })
       assert.equal(await css(app, 'nav.top-navbar', 'backgroundColor'), 'rgb(51, 102, 153)')
       assert.equal(
         await app.session.execute(() => document.querySelector('#settings-site-name').value),
