@@ -4,7 +4,9 @@
 // stored list.
 import { test, describe, before, after } from 'node:test'
 import assert from 'node:assert/strict'
-import { launchApp, waitFor } from './lib/app.mjs'
+import { readdirSync, readFileSync } from 'node:fs'
+import { join } from 'node:path'
+import { documentsFolder, launchApp, waitFor } from './lib/app.mjs'
 import {
   COLOR_PALETTE,
   ICON_PALETTE,
@@ -377,28 +379,21 @@ describe('stored cards: load order, dated groups, timeline, unreadable text', ()
   })
   after(() => stopApp(app))
 
-  test('opening the page writes the cards back earliest first; groups in both views', async () => {
+  test('opening the page shows the cards earliest first and writes nothing; groups in both views', async () => {
     const { session } = app
+    // Recurring cards carry their occurrence, so the reminder checker has nothing to stamp.
     const stored = [
       card('1', '三月上午', 'normal', '2025-03-01 10:00:00', [['a', false]]),
-      card('2', '每日', 'day', '09:00:00', [['b', false]]),
+      card('2', '每日', 'day', '09:00:00', [['b', false]], { occurrenceDate: '2025-03-01' }),
       card('3', '二月底', 'normal', '2025-02-28 18:00:00', [['c', true]]),
       card('4', '三月清早', 'normal', '2025-03-01 08:00:00', [['d', false]]),
-      card('5', '每周三', 'week', '09:30:00', [], { dayOfWeek: 3 }),
+      card('5', '每周三', 'week', '09:30:00', [], { dayOfWeek: 3, occurrenceDate: '2025-02-26' }),
     ]
     await seed(app, { todoList: JSON.stringify(stored) })
-    await waitFor(async () => (await storedTodos(app))[0].id === '3', {
-      message: 'the sorted list',
+    await waitFor(async () => (await textsOf(session, '.todo-list__date')).length === 2, {
+      message: 'the dated groups',
     })
-    assert.deepEqual(
-      (await storedTodos(app)).map((c) => c.id),
-      ['3', '4', '1', '2', '5'],
-    )
-    assert.equal(
-      await app.storage('todoList'),
-      JSON.stringify([stored[2], stored[3], stored[0], stored[1], stored[4]]),
-      'compact JSON, records unchanged',
-    )
+    assert.equal(await app.storage('todoList'), JSON.stringify(stored), 'opening writes nothing')
 
     // The list shows every dated card by day; the timeline hides the day
     // whose only card is finished until asked to show it.
@@ -456,10 +451,16 @@ describe('stored cards: load order, dated groups, timeline, unreadable text', ()
       assert.equal(await textOf(session, '.todo-list__empty--dated'), DATED_EMPTY)
       assert.equal(await textOf(session, '.todo-list__recurring-row .todo-list__empty'), '暂无待办')
       assert.equal(await app.storage('todoList'), text, 'opening the page writes nothing')
-      assert.equal(await app.storage('todoList.unreadable'), null)
+      const keptAside = () =>
+        readdirSync(documentsFolder(app.home)).filter((name) =>
+          /^todoList\.unreadable-.+\.json$/.test(name),
+        )
+      const before = keptAside()
 
       await createCard(app, { title: '新卡片', when: { datetime: '2030-01-01T08:00:00' } })
-      assert.equal(await app.storage('todoList.unreadable'), text)
+      const kept = keptAside().filter((name) => !before.includes(name))
+      assert.equal(kept.length, 1, String(kept))
+      assert.equal(readFileSync(join(documentsFolder(app.home), kept[0]), 'utf8'), text)
       assert.deepEqual(titles(await storedTodos(app)), ['新卡片'])
     })
   }
