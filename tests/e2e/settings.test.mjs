@@ -64,10 +64,17 @@ const EMPTY_ALL_DATA = `{
 
 const IMPORTED = '✅数据导入成功！导入前的数据已自动备份，可在“备份与恢复”中恢复。'
 
+/** A time of day twelve hours from now: no reminder point the tests set comes near it. */
+function farTimeOfDay() {
+  const at = new Date(Date.now() + 12 * 3600 * 1000)
+  const pad = (n) => String(n).padStart(2, '0')
+  return `${pad(at.getHours())}:${pad(at.getMinutes())}:00`
+}
+
 const DAILY_CARD = {
   id: '1718000000000',
   title: '每日喝水 💧',
-  datetime: '23:59:00',
+  datetime: farTimeOfDay(),
   type: 'day',
   tasks: [{ id: '1718000000000abc', content: '八杯水', completed: false }],
   icon: '⭐',
