@@ -458,10 +458,17 @@ describe('stored cards: load order, dated groups, timeline, unreadable text', ()
       const before = keptAside()
 
       await createCard(app, { title: '新卡片', when: { datetime: '2030-01-01T08:00:00' } })
+      // The copy is made before the write; both reach the disk a moment after the click.
+      await waitFor(
+        async () => {
+          const cards = await storedTodos(app)
+          return Array.isArray(cards) && titles(cards).join() === '新卡片'
+        },
+        { message: 'the new card stored' },
+      )
       const kept = keptAside().filter((name) => !before.includes(name))
       assert.equal(kept.length, 1, String(kept))
       assert.equal(readFileSync(join(documentsFolder(app.home), kept[0]), 'utf8'), text)
-      assert.deepEqual(titles(await storedTodos(app)), ['新卡片'])
     })
   }
 })
