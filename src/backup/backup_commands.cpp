@@ -2,6 +2,7 @@
 
 #include "documents/document_commands.hpp"
 
+#include <cerrno>
 #include <memory>
 
 namespace vesk::backup {
@@ -73,7 +74,7 @@ result<documents::disk_task> create_command(backup_store& store,
                     return make_error("backup_create: " + snap.error().message, snap.error().code);
                 if (!snap.value().system_settings && !snap.value().todo_list &&
                     !snap.value().notes && !snap.value().plans)
-                    return make_error("backup_create: nothing to back up");
+                    return make_error("backup_create: nothing to back up", ENODATA);
                 return create_from(store, snap.value());
             }};
     }

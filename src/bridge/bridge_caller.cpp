@@ -10,10 +10,14 @@ std::string refusal_of(const bridge_caller& caller) {
     if (!is_ui_address(caller.frame_address))
         return "a call from " +
                (caller.frame_address.empty() ? "an unknown address" : caller.frame_address);
-    // The engine's own view of the page, which no script can change.
-    if (!is_ui_address(caller.view_address))
-        return "a call while the window shows " +
-               (caller.view_address.empty() ? "no page" : caller.view_address);
+    // The engine's own view of the page, which no script can change. The
+    // blank page the host itself loads to close stands for the page it unloads.
+    const std::string& shown =
+        caller.view_address == "about:blank" && !caller.unloading_address.empty()
+            ? caller.unloading_address
+            : caller.view_address;
+    if (!is_ui_address(shown))
+        return "a call while the window shows " + (shown.empty() ? "no page" : shown);
     return {};
 }
 

@@ -13,6 +13,10 @@ struct bridge_caller {
     std::string frame_address;
     // The address the view shows, as the engine knows it.
     std::string view_address;
+    // While the host unloads the page to close, the view already shows the
+    // blank page the host loads; this is the address it showed before. The
+    // page's last calls (its final saves and backup) come from there.
+    std::string unloading_address;
 };
 
 // Empty when the call may go on; else why it is refused (for the log).

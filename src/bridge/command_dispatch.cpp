@@ -177,6 +177,12 @@ command_answer documents_move_in(const command_call& call, const native_actions&
                     documents::move_in_command(*actions.documents, actions.backups, call.args));
 }
 
+command_answer document_download(const command_call& call, const native_actions& actions) {
+    if (!actions.documents)
+        return no_documents(call);
+    return command_answer::from(documents::download_command(*actions.documents, call.args));
+}
+
 command_answer document_upload(const command_call& call, const native_actions& actions) {
     if (!actions.documents)
         return no_documents(call);
@@ -234,6 +240,7 @@ constexpr std::pair<std::string_view, handler> commands[] = {
     {"backup_open_folder", backup_open_folder},
     {"documents_load", documents_load},
     {"documents_move_in", documents_move_in},
+    {"document_download", document_download},
     {"document_upload", document_upload},
     {"document_write", document_write},
     {"document_keep_aside", document_keep_aside},

@@ -92,13 +92,7 @@ async function restoreFromList(app, name) {
 }
 
 describe('automatic backups', () => {
-  // Known regression, to mend first: closing after a change that is not backed
-  // up yet no longer leaves a backup (the start-up and change backups work,
-  // and the restore test below relies on both). Runs, but does not fail the suite.
-  test(
-    'start-up and changes make backups equal to the stored keys; so does closing after a change',
-    { todo: 'the backup taken when the window closes after a change' },
-    async () => {
+  test('start-up and changes make backups equal to the stored keys; so does closing after a change', async () => {
     const runs = homeForRuns()
     try {
       const app = await runs.launch()
@@ -138,8 +132,7 @@ describe('automatic backups', () => {
     } finally {
       await runs.end()
     }
-    },
-  )
+  })
 
   test('a document of several MiB reaches the backup whole, sent in pieces', async () => {
     const runs = homeForRuns()

@@ -25,6 +25,21 @@ TEST(bridge_caller, only_the_main_frame_of_a_ui_document_may_call) {
         // The engine's own address wins over what a script says
         {"a view showing another page", {true, "vesk://localhost/", "about:srcdoc"}, false},
         {"a view showing nothing", {true, "vesk://localhost/", ""}, false},
+        // Closing: the host blanks the view; the unloaded page's last calls count
+        {"the page on its way out",
+         {true, "vesk://localhost/settings", "about:blank", "vesk://localhost/settings"},
+         true},
+        {"the blank page itself while closing",
+         {true, "about:blank", "about:blank", "vesk://localhost/"},
+         false},
+        {"a frame of the page on its way out",
+         {false, "vesk://localhost/", "about:blank", "vesk://localhost/"},
+         false},
+        {"closing from a page that was not ours",
+         {true, "vesk://localhost/", "about:blank", "http://127.0.0.1:8080/"},
+         false},
+        {"a view that left the blank page", {true, "vesk://localhost/", "data:,", "vesk://localhost/"},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -54,6 +54,7 @@ class app {
     // --- closing (app_lifetime.cpp) ---
     void begin_close();
     void finish_close();
+    void back_up_on_close();
     void quit_soon();
     static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data);
     static void on_view_close(WebKitWebView* view, gpointer data);
@@ -99,6 +100,8 @@ class app {
     bool m_background_mode = false;
     bool m_closing = false;
     bool m_quitting = false;
+    // What the view showed when the host began to unload it (closing).
+    std::string m_unloading_address;
     GtkApplication* m_application = nullptr; // owned by run()
     std::unique_ptr<desktop_notifier> m_notifier;
     std::unique_ptr<desktop_color_scheme> m_color_scheme;

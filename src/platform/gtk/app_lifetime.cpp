@@ -4,6 +4,7 @@
 #include "app.hpp"
 
 #include "../../app_identity.hpp"
+#include "../../backup/backup_commands.hpp"
 #include "../../data_folder.hpp"
 #include "gtk_support.hpp"
 #include "scheme_handler.hpp"
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <stdexcept>
 #include <string_view>
 
@@ -207,7 +209,27 @@ void app::finish_close() {
     if (m_quitting)
         return;
     m_quitting = true;
+    back_up_on_close();
     gtk_main_quit();
+}
+
+// The last backup does not hang on the page: its own call from `pagehide`
+// may come too late or not at all (a hung or ended web process). The host
+// backs up its files itself, after every write already queued; the worker
+// finishes it before the process ends, and data identical to the newest
+// backup is not written again.
+void app::back_up_on_close() {
+    if (!m_worker || !m_backups || !m_documents)
+        return;
+    auto task = backup::create_command(*m_backups, m_documents.get(), nlohmann::json::object());
+    if (!task.ok())
+        return;
+    m_worker->post(std::move(task).value(), [](const documents::task_result& outcome) {
+        // ENODATA: no document yet, nothing to keep.
+        if (!outcome.ok() && outcome.error().code != ENODATA)
+            std::fprintf(stderr, "veskapp: the backup on closing failed: %s\n",
+                         outcome.error().message.c_str());
+    });
 }
 
 gboolean app::on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
@@ -227,6 +249,8 @@ void app::on_view_close(WebKitWebView* view, gpointer data) {
     guarded("close", [&] {
         auto* self = static_cast<app*>(data);
         self->m_closing = true;
+        const char* shown = webkit_web_view_get_uri(view);
+        self->m_unloading_address = shown ? shown : "";
         gtk_widget_hide(GTK_WIDGET(self->m_window.get()));
         webkit_web_view_load_uri(view, "about:blank");
     });

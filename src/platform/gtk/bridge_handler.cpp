@@ -161,6 +161,7 @@ gboolean app::on_bridge_message(WebKitUserContentManager*, JSCValue* message,
             .frame_address = call.frame_address,
             .view_address =
                 self->m_view ? nullable(webkit_web_view_get_uri(self->m_view.get())) : "",
+            .unloading_address = self->m_unloading_address,
         };
         if (const std::string refusal = bridge::refusal_of(caller); !refusal.empty()) {
             std::fprintf(stderr, "veskapp: command bridge: refused %s\n", refusal.c_str());
