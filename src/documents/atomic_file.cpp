@@ -63,14 +63,20 @@ noresult replace_file(const std::string& path, std::string_view content,
         ::unlink(temp.c_str());
         return errno_error("cannot rename to " + path, code);
     }
-    // The rename itself must reach the disk too.
+    // The rename itself must reach the disk too. If it cannot be confirmed,
+    // the new text is in place but may not outlive a power cut: that is no
+    // save to acknowledge. The caller still holds the text and writes it
+    // whole again with its next save; a retried fsync proves nothing, since
+    // the kernel may have dropped the failed pages already.
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        return errno_error("cannot open " + folder.string(), errno);
-    code = calls.fsync(dir) == 0 ? 0 : (errno ? errno : EIO);
-    ::close(dir);
+    if (dir >= 0) {
+        code = calls.fsync(dir) == 0 ? 0 : (errno ? errno : EIO);
+        ::close(dir);
+    } else {
+        code = errno ? errno : EIO;
+    }
     if (code != 0)
-        return errno_error("cannot flush " + folder.string(), code);
+        return errno_error("replaced " + path + ", but cannot flush " + folder.string(), code);
     return {};
 }
 

@@ -2,7 +2,9 @@
 // Replacing a file so that a crash leaves either the old file or the new one,
 // never a part: a temporary file in the same folder, written and flushed to
 // disk, renamed over the target, and the folder flushed. A refused write
-// leaves the old file untouched and no temporary behind.
+// leaves the old file untouched and no temporary behind; only when the last
+// step, the flush of the folder, fails is the new file already in place,
+// but unconfirmed, so the write is still refused.
 
 #include "result.hpp"
 

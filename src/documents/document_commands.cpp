@@ -71,16 +71,36 @@ result<backup::snapshot> read_snapshot(const document_folder& folder) {
 result<disk_task> load_command(document_folder& folder) {
     return disk_task{
         "", [&folder]() -> task_result {
+            // A page loading anew will not take what an earlier one left.
+            folder.downloads().clear();
             json documents = json::object();
             for (const auto name : document_names) {
                 auto text = folder.read(name);
                 if (!text.ok())
                     return make_error("documents_load: " + text.error().message, text.error().code);
-                documents[std::string(name)] =
-                    text.value() ? json(std::move(*text.value())) : json(nullptr);
+                json& entry = documents[std::string(name)];
+                if (!text.value()) {
+                    entry = nullptr;
+                } else if (const std::size_t bytes = text.value()->size();
+                           bytes > download_piece_bytes) {
+                    entry = json{{"download", folder.downloads().add(std::move(*text.value()))},
+                                 {"bytes", bytes}};
+                } else {
+                    entry = std::move(*text.value());
+                }
             }
             return json{{"movedIn", folder.moved_in()}, {"documents", std::move(documents)}};
         }};
+}
+
+result<json> download_command(document_folder& folder, const json& args) {
+    const auto id = args.find("download");
+    if (id == args.end() || !id->is_string())
+        return make_error("document_download: download expected");
+    auto piece = folder.downloads().next(id->get_ref<const std::string&>(), download_piece_bytes);
+    if (!piece.ok())
+        return make_error("document_download: " + piece.error().message);
+    return json{{"text", std::move(piece.value().text)}, {"last", piece.value().last}};
 }
 
 result<disk_task> move_in_command(document_folder& folder, backup::backup_store* backups,

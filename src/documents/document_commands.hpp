@@ -15,8 +15,16 @@ namespace vesk::documents {
 
 using clock_fn = std::function<std::int64_t()>;
 
-// documents_load {} → {movedIn, documents: {<name>: text | null}}
+// A text longer than this is not put into the answer of documents_load but
+// handed out in pieces of at most this size: each answer crosses the main
+// loop in one step, and a short step keeps the window responsive.
+inline constexpr std::size_t download_piece_bytes = 256u << 10;
+
+// documents_load {} → {movedIn, documents: {<name>: text | {download, bytes} | null}}
 result<disk_task> load_command(document_folder& folder);
+// document_download {download} → {text, last}: the next piece of a large text
+// documents_load handed out (runs at once: memory only)
+result<nlohmann::json> download_command(document_folder& folder, const nlohmann::json& args);
 // documents_move_in {documents: {<name>: text | {upload} | null}} → {movedIn, backup}
 result<disk_task> move_in_command(document_folder& folder, backup::backup_store* backups,
                                   const nlohmann::json& args);

@@ -6,6 +6,7 @@
 #include "atomic_file.hpp"
 #include "backup/snapshot_uploads.hpp"
 #include "result.hpp"
+#include "text_downloads.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -51,6 +52,8 @@ class document_folder {
 
     // Large texts on their way in, piece by piece (main loop only).
     backup::snapshot_uploads& uploads() { return m_uploads; }
+    // Large texts on their way out, piece by piece (any thread).
+    text_downloads& downloads() { return m_downloads; }
 
   private:
     std::string path_of(std::string_view name) const;
@@ -59,6 +62,7 @@ class document_folder {
     std::string m_folder;
     file_calls m_calls;
     backup::snapshot_uploads m_uploads;
+    text_downloads m_downloads;
     bool m_cleaned = false;
 };
 

@@ -19,12 +19,10 @@ import {
   x11,
 } from './lib/app.mjs'
 import { backupFiles, documentsOf, readBackupFile } from './lib/backups.mjs'
+import { loadDocuments } from './lib/bridge.mjs'
 import { goToNotesPage, typeInto } from './lib/notes.mjs'
 
 const WAIT = { timeout: 60000 }
-
-const invoke = (app, cmd, args) =>
-  app.session.executeAsync((c, a) => window.veskBridge.invoke(c, a), cmd, args)
 
 function note(id, title, content = '') {
   const at = Date.UTC(2026, 11, 1, 8, 0, 0)
@@ -215,9 +213,9 @@ describe('the documents on disk', () => {
       await app.stop()
 
       app = await launchOnNotes(home)
-      const loaded = await invoke(app, 'documents_load', {})
-      assert.ok(loaded.ok, loaded.error)
-      assert.equal(loaded.value.documents.notes, written)
+      // Read back as the page does: a text this long comes in pieces.
+      const loaded = await loadDocuments(app)
+      assert.equal(loaded.documents.notes, written)
       await typeInto(app, '.notes-page__search', '二十兆之后')
       await waitFor(
         async () => JSON.stringify(await shownTitles(app)) === JSON.stringify(['二十兆之后']),

@@ -1,6 +1,7 @@
 #include "backup/backup_store.hpp"
 #include "bridge/command_dispatch.hpp"
 #include "documents/disk_worker.hpp"
+#include "documents/document_commands.hpp"
 #include "documents/document_folder.hpp"
 #include "test_files.hpp"
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <sstream>
 
@@ -70,6 +72,19 @@ file_calls failing_write(int code) {
 file_calls failing_fsync(int code) {
     auto calls = system_file_calls();
     calls.fsync = [code](int) {
+        errno = code;
+        return -1;
+    };
+    return calls;
+}
+
+// File calls whose fsync fails with `code` from call `from` on (counting from 1).
+file_calls failing_fsync_from(int from, int code) {
+    auto calls = system_file_calls();
+    auto count = std::make_shared<int>(0);
+    calls.fsync = [from, code, count](int fd) {
+        if (++*count < from)
+            return ::fsync(fd);
         errno = code;
         return -1;
     };
@@ -136,6 +151,105 @@ TEST_F(document_store, refused_writes_name_their_reason_and_keep_the_old_file) {
     // Space back: the next save succeeds.
     ASSERT_TRUE(document_folder(folder.string()).write("notes", "[\"new\"]").ok());
     EXPECT_EQ(slurp(folder / "notes.json"), "[\"new\"]");
+}
+
+// Only the folder's flush fails: the renamed file is in place, but whether
+// it outlives a power cut is unknown, so the save is not acknowledged. The
+// page keeps the text unsaved and sends it whole again with its next save.
+TEST_F(document_store, a_write_whose_folder_flush_fails_is_refused_though_in_place) {
+    ASSERT_TRUE(documents.write("notes", "[\"old\"]").ok());
+    document_folder flaky(folder.string(), failing_fsync_from(2, EIO));
+    const auto refused = flaky.write("notes", "[\"new\"]");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refusal_of(refused.error().code), refusal::io);
+    EXPECT_NE(refused.error().message.find("replaced"), std::string::npos) << refused.error().message;
+    EXPECT_EQ(slurp(folder / "notes.json"), "[\"new\"]");
+    EXPECT_EQ(files(), std::vector<std::string>{"notes.json"});
+
+    // Through the bridge: refused with its reason, never a success.
+    document_folder flaky_again(folder.string(), failing_fsync_from(2, EIO));
+    vesk::bridge::native_actions flaky_actions;
+    flaky_actions.documents = &flaky_again;
+    const auto answer = vesk::bridge::handle_message(
+        json{{"cmd", "document_write"}, {"args", {{"name", "notes"}, {"text", "[\"newer\"]"}}}}
+            .dump(),
+        flaky_actions);
+    ASSERT_TRUE(answer.ok());
+    EXPECT_EQ(answer.value()["ok"], false);
+    EXPECT_EQ(answer.value()["reason"], "io");
+
+    // The next save with the flush working is acknowledged.
+    const auto next = documents.write("notes", "[\"newer\"]");
+    EXPECT_TRUE(next.ok());
+    EXPECT_EQ(slurp(folder / "notes.json"), "[\"newer\"]");
+}
+
+// A long text leaves documents_load as a download taken in pieces, each one
+// short step for the main loop, cut only between characters.
+TEST_F(document_store, long_texts_load_in_pieces_that_put_them_back_together) {
+    std::string notes = "[\"";
+    while (notes.size() < 3 * download_piece_bytes)
+        notes += "a記😀\\\""; // 1-, 3- and 4-byte characters, and escapes
+    notes += "\"]";
+    ASSERT_TRUE(documents.write("notes", notes).ok());
+    ASSERT_TRUE(documents.write("plans", "[]").ok());
+
+    const auto loaded = call("documents_load", json::object());
+    EXPECT_EQ(loaded["documents"]["plans"], "[]");
+    EXPECT_EQ(loaded["documents"]["todoList"], nullptr);
+    const auto& download = loaded["documents"]["notes"];
+    ASSERT_TRUE(download.is_object()) << download;
+    EXPECT_EQ(download["bytes"], notes.size());
+
+    std::string whole;
+    int pieces = 0;
+    for (bool last = false; !last; ++pieces) {
+        ASSERT_LT(pieces, 100);
+        const auto piece = call("document_download", {{"download", download["download"]}});
+        const auto& text = piece["text"].get_ref<const std::string&>();
+        EXPECT_LE(text.size(), download_piece_bytes);
+        // A piece is valid UTF-8 on its own: dumping it would throw otherwise.
+        EXPECT_NO_THROW((void)piece.dump());
+        whole += text;
+        last = piece["last"].get<bool>();
+    }
+    EXPECT_EQ(whole, notes);
+    EXPECT_GE(pieces, 3);
+
+    // Taken whole, it is gone; a second load drops what the first left.
+    const auto again = call("documents_load", json::object());
+    const auto gone = vesk::bridge::handle_message(
+        json{{"cmd", "document_download"}, {"args", {{"download", download["download"]}}}}.dump(),
+        actions);
+    EXPECT_FALSE(gone.ok());
+    call("document_download", {{"download", again["documents"]["notes"]["download"]}});
+    call("documents_load", json::object());
+    EXPECT_FALSE(vesk::bridge::handle_message(
+                     json{{"cmd", "document_download"},
+                          {"args", {{"download", again["documents"]["notes"]["download"]}}}}
+                         .dump(),
+                     actions)
+                     .ok());
+}
+
+TEST(text_downloads, pieces_end_between_characters) {
+    const std::string text = "a記😀b"; // bytes: 1, 3, 4, 1
+    struct case_t {
+        std::size_t at, max, end;
+    };
+    const case_t cases[] = {
+        {0, 4, 4},  // "a記" ends exactly
+        {0, 5, 4},  // inside 😀: back to its start
+        {0, 7, 4},  // still inside
+        {0, 8, 8},  // after 😀
+        {4, 4, 8},  // 😀 alone
+        {8, 4, 9},  // the rest
+        {0, 64, 9}, // all of it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.at) + "+" + std::to_string(c.max));
+        EXPECT_EQ(piece_end(text, c.at, c.max), c.end);
+    }
 }
 
 TEST_F(document_store, documents_above_the_limit_are_refused_as_too_large) {

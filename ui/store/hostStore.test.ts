@@ -9,16 +9,34 @@ import { computed } from 'vue'
 type Call = { cmd: string; args: Record<string, unknown> }
 
 /** A host whose `document_write` answers only when the test says so. */
-function fakeHost(files: Record<string, string | null> = {}, movedIn = true) {
+function fakeHost(files: Record<string, string | null> = {}, movedIn = true, longAbove = Infinity) {
   const calls: Call[] = []
+  const downloads = new Map<string, string>()
   const pending: { args: Record<string, unknown>; answer: (value: unknown) => void }[] = []
   const uploads = new Map<string, string>()
   let moved = movedIn
   const invoke = vi.fn((cmd: string, args: Record<string, unknown> = {}) => {
     calls.push({ cmd, args })
     switch (cmd) {
-      case 'documents_load':
-        return Promise.resolve({ movedIn: moved, documents: { ...files } })
+      case 'documents_load': {
+        // Like the host: a long text is handed out in pieces.
+        const documents: Record<string, unknown> = {}
+        for (const [name, text] of Object.entries(files)) {
+          if (text === null || text.length <= longAbove) documents[name] = text
+          else {
+            downloads.set(`load-${name}`, text)
+            documents[name] = { download: `load-${name}`, bytes: text.length }
+          }
+        }
+        return Promise.resolve({ movedIn: moved, documents })
+      }
+      case 'document_download': {
+        const left = downloads.get(args.download as string)
+        if (left === undefined) return Promise.reject(new Error('no download'))
+        const text = left.slice(0, 3)
+        downloads.set(args.download as string, left.slice(3))
+        return Promise.resolve({ text, last: left.length <= 3 })
+      }
       case 'documents_move_in': {
         const given = args.documents as Record<string, string | { upload: string }>
         for (const [name, text] of Object.entries(given)) {
@@ -84,6 +102,40 @@ describe('the store over the host', () => {
     expect(cards.value).toEqual({ kind: 'ok', value: [{ ...CARD, id: 'c2' }] })
     host.pending[0].answer({ ok: true, bytes: 10 })
     expect(await replaced).toBe(true)
+  })
+
+  it('takes a long text in pieces before anything reads', async () => {
+    const notes = JSON.stringify([
+      {
+        id: 'n1',
+        createdAt: 1,
+        updatedAt: 1,
+        title: '长笔记😀',
+        content: 'x'.repeat(20),
+        tags: [],
+      },
+    ])
+    const host = fakeHost({ notes, todoList: JSON.stringify([CARD]) }, true, 16)
+    const { documents, storage } = await openWith(host)
+    const commands = host.calls.map((c) => c.cmd)
+    expect(commands[0]).toBe('documents_load')
+    expect(commands.slice(1).every((cmd) => cmd === 'document_download')).toBe(true)
+    expect(commands.length).toBeGreaterThan(2)
+    expect(storage.readStoredText('notes')).toBe(notes)
+    expect(documents.todoList.load()).toEqual({ kind: 'ok', value: [CARD] })
+  })
+
+  it('does not open on a long text it could not take whole', async () => {
+    const host = fakeHost({ notes: '[' + '1,'.repeat(20) + '1]' }, true, 16)
+    host.invoke.mockImplementation((cmd: string) =>
+      cmd === 'documents_load'
+        ? Promise.resolve({ movedIn: true, documents: { notes: { download: 'load-1' } } })
+        : Promise.reject(new Error('no download load-1')),
+    )
+    vi.stubGlobal('veskBridge', { invoke: host.invoke })
+    vi.resetModules()
+    const { openStore } = await import('./openStore')
+    await expect(openStore()).rejects.toThrow('no download')
   })
 
   it('parses the cards only when their text changed', async () => {

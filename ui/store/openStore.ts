@@ -1,8 +1,9 @@
 // Start-up of the store: where the documents live is decided once, and every
 // document is in memory before the first screen. With the host, one call
-// brings them all; at the first start of this version, what the web view's
-// store held is handed to the host first (moving in), and that store is never
-// written again. Without the host the documents stay in Web Storage.
+// brings them all (a long text follows in pieces); at the first start of this
+// version, what the web view's store held is handed to the host first (moving
+// in), and that store is never written again. Without the host the documents
+// stay in Web Storage.
 
 import { invoke, type CommandArgs } from '../shared/bridge'
 import { HostBackend, pieces, WRITE_PIECE_CHARS, type Invoke } from './hostBackend'
@@ -17,15 +18,47 @@ interface Loaded {
   documents: Texts
 }
 
-function readLoaded(answer: unknown): Loaded {
-  const record = (answer ?? {}) as { movedIn?: unknown; documents?: unknown }
+/** A text the host hands out in pieces, being too long for one answer. */
+interface Download {
+  download: string
+}
+
+const isDownload = (value: unknown): value is Download =>
+  typeof value === 'object' &&
+  value !== null &&
+  typeof (value as { download?: unknown }).download === 'string'
+
+/** Takes a long text piece by piece; each answer is one short step for the host. */
+async function download(call: Invoke, id: string): Promise<string> {
+  const parts: string[] = []
+  for (;;) {
+    const piece = (await call('document_download', { download: id })) as {
+      text?: unknown
+      last?: unknown
+    } | null
+    if (typeof piece?.text !== 'string' || typeof piece.last !== 'boolean') {
+      throw new Error('document_download: unexpected answer')
+    }
+    parts.push(piece.text)
+    if (piece.last) return parts.join('')
+  }
+}
+
+/** Every document the host holds: one call, then the pieces of any long text. */
+async function load(call: Invoke): Promise<Loaded> {
+  const record = ((await call('documents_load', {})) ?? {}) as {
+    movedIn?: unknown
+    documents?: unknown
+  }
   const documents = record.documents
   if (typeof record.movedIn !== 'boolean' || typeof documents !== 'object' || documents === null) {
     throw new Error('documents_load: unexpected answer')
   }
   const texts: Texts = {}
   for (const [name, text] of Object.entries(documents as Record<string, unknown>)) {
-    if (isStorageKey(name) && (typeof text === 'string' || text === null)) texts[name] = text
+    if (!isStorageKey(name)) continue
+    if (typeof text === 'string' || text === null) texts[name] = text
+    else if (isDownload(text)) texts[name] = await download(call, text.download)
   }
   return { movedIn: record.movedIn, documents: texts }
 }
@@ -71,10 +104,10 @@ export async function openStore(): Promise<void> {
     return
   }
   const call: Invoke = (cmd, args) => invoke(cmd, args as CommandArgs | undefined)
-  let loaded = readLoaded(await call('documents_load', {}))
+  let loaded = await load(call)
   if (!loaded.movedIn) {
     await moveIn(call, webStoreTexts())
-    loaded = readLoaded(await call('documents_load', {}))
+    loaded = await load(call)
   }
   const backend = new HostBackend(call, loaded.documents)
   useBackend(backend)
