@@ -5,7 +5,15 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { killEveryProcessOf, launchApp, makeHome } from './lib/app.mjs'
+import {
+  isAlive,
+  killEveryProcessOf,
+  launchApp,
+  makeHome,
+  readDocument,
+  waitFor,
+  x11,
+} from './lib/app.mjs'
 import { answerOrder, invoke, notesOfSize, upload } from './lib/bridge.mjs'
 
 function notesText(round) {
@@ -78,6 +86,34 @@ test(
       assert.deepEqual(order.answered, ['get_autostart', 'backup_create'])
     } finally {
       await app.stop()
+    }
+  },
+)
+
+// Closing unloads the page onto a blank one first: the page's last saves,
+// sent from `pagehide`, must still reach the host and the disk.
+test(
+  'a write the page sends as the window closes reaches the disk',
+  { timeout: 300000 },
+  async () => {
+    const home = makeHome()
+    try {
+      const app = await launchApp({ home, ownsHome: false })
+      await app.session.execute((text) => {
+        window.addEventListener('pagehide', () => {
+          void window.veskBridge.invoke('document_write', { name: 'plans', text })
+        })
+      }, '[{"id":1,"createTime":1,"name":"关窗时","items":[],"completed":0}]')
+      x11('close', await app.window())
+      await waitFor(() => !isAlive(app.pid), { timeout: 60000, message: 'the app to exit' })
+      await app.stop()
+      assert.equal(
+        readDocument(home, 'plans'),
+        '[{"id":1,"createTime":1,"name":"关窗时","items":[],"completed":0}]',
+      )
+      assert.doesNotMatch(app.log(), /refused/)
+    } finally {
+      await home.dispose()
     }
   },
 )
