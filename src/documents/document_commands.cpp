@@ -74,6 +74,8 @@ result<disk_task> load_command(document_folder& folder) {
             // A page loading anew will not take what an earlier one left.
             folder.downloads().clear();
             json documents = json::object();
+            // The answer itself stays within one piece's size.
+            std::size_t answer_bytes = 0;
             for (const auto name : document_names) {
                 auto text = folder.read(name);
                 if (!text.ok())
@@ -82,10 +84,11 @@ result<disk_task> load_command(document_folder& folder) {
                 if (!text.value()) {
                     entry = nullptr;
                 } else if (const std::size_t bytes = text.value()->size();
-                           bytes > download_piece_bytes) {
+                           answer_bytes + bytes > download_piece_bytes) {
                     entry = json{{"download", folder.downloads().add(std::move(*text.value()))},
                                  {"bytes", bytes}};
                 } else {
+                    answer_bytes += text.value()->size();
                     entry = std::move(*text.value());
                 }
             }

@@ -15,9 +15,10 @@ namespace vesk::documents {
 
 using clock_fn = std::function<std::int64_t()>;
 
-// A text longer than this is not put into the answer of documents_load but
-// handed out in pieces of at most this size: each answer crosses the main
-// loop in one step, and a short step keeps the window responsive.
+// The answer of documents_load holds texts up to this size together; a text
+// that would pass it is handed out in pieces of at most this size instead:
+// each answer crosses the main loop in one step, and a short step keeps the
+// window responsive.
 inline constexpr std::size_t download_piece_bytes = 256u << 10;
 
 // documents_load {} → {movedIn, documents: {<name>: text | {download, bytes} | null}}

@@ -193,10 +193,19 @@ TEST_F(document_store, long_texts_load_in_pieces_that_put_them_back_together) {
     notes += "\"]";
     ASSERT_TRUE(documents.write("notes", notes).ok());
     ASSERT_TRUE(documents.write("plans", "[]").ok());
+    // Short texts share the answer only up to one piece's size together.
+    const std::string log(download_piece_bytes / 2, 'l');
+    ASSERT_TRUE(documents.write("reminderLog", log).ok());
+    ASSERT_TRUE(documents.write("reminderSnoozes", log).ok());
 
     const auto loaded = call("documents_load", json::object());
     EXPECT_EQ(loaded["documents"]["plans"], "[]");
     EXPECT_EQ(loaded["documents"]["todoList"], nullptr);
+    EXPECT_EQ(loaded["documents"]["reminderLog"], log);
+    ASSERT_TRUE(loaded["documents"]["reminderSnoozes"].is_object());
+    EXPECT_EQ(call("document_download",
+                   {{"download", loaded["documents"]["reminderSnoozes"]["download"]}}),
+              (json{{"text", log}, {"last", true}}));
     const auto& download = loaded["documents"]["notes"];
     ASSERT_TRUE(download.is_object()) << download;
     EXPECT_EQ(download["bytes"], notes.size());
