@@ -5,7 +5,7 @@
 // measures; it passes or fails nothing.
 //
 // Run (after building with -DVESK_AUTOMATION=ON -DVESK_BENCH=ON):
-//   dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" node bench/idle.mjs [seconds]
+//   dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" node bench/idle.mjs [seconds] [/,/todo,…]
 import { spawn } from 'node:child_process'
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
@@ -73,13 +73,16 @@ async function bareWindow(page) {
   return cpu
 }
 
-const PAGES = [
+const ALL_PAGES = [
   ['/', '.dashboard-clock'],
   ['/todo', '.todo-list__body'],
   ['/notes', '.notes-page__grid'],
   ['/plans', '.plans-page'],
   ['/system-settings', '.settings-page'],
 ]
+// Pages to measure, e.g. "/,/todo" (all when not given).
+const ONLY = process.argv[3]?.split(',')
+const PAGES = ALL_PAGES.filter(([path]) => !ONLY || ONLY.includes(path))
 
 const results = []
 const app = await launchApp()

@@ -38,7 +38,8 @@ TEST(bridge_caller, only_the_main_frame_of_a_ui_document_may_call) {
         {"closing from a page that was not ours",
          {true, "vesk://localhost/", "about:blank", "http://127.0.0.1:8080/"},
          false},
-        {"a view that left the blank page", {true, "vesk://localhost/", "data:,", "vesk://localhost/"},
+        {"a view that left the blank page",
+         {true, "vesk://localhost/", "data:,", "vesk://localhost/"},
          false},
     };
     for (const auto& c : cases) {

@@ -162,7 +162,8 @@ TEST_F(document_store, a_write_whose_folder_flush_fails_is_refused_though_in_pla
     const auto refused = flaky.write("notes", "[\"new\"]");
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refusal_of(refused.error().code), refusal::io);
-    EXPECT_NE(refused.error().message.find("replaced"), std::string::npos) << refused.error().message;
+    EXPECT_NE(refused.error().message.find("replaced"), std::string::npos)
+        << refused.error().message;
     EXPECT_EQ(slurp(folder / "notes.json"), "[\"new\"]");
     EXPECT_EQ(files(), std::vector<std::string>{"notes.json"});
 
