@@ -242,6 +242,8 @@ describe('the documents on disk', () => {
               datetime: '09:00:00',
               type: 'day',
               tasks: [{ id: '1718000000000a', content: '任务', completed: false }],
+              // Stamped already: the page stamps a recurring card without one, a change of its own.
+              occurrenceDate: '2024-06-10',
             },
           ]),
           // Above a piece's size, so it is handed over in pieces.
