@@ -306,27 +306,43 @@ describe("the end of the session", () => {
     }
   });
 
-  test("the portal's query-end is answered and ends the app, keeping the last write", async () => {
-    const portal = await startSessionEndServices("portal");
-    const home = makeHome();
-    try {
-      await endsKeepingTheLastWrite(home, {
-        ready: () =>
-          waitFor(() => portal.of("monitor").length > 0, {
-            message: "the app to create a session monitor",
-          }),
-        end: () => portal.send("query-end"),
-      });
-      const [monitor] = portal.of("monitor");
-      assert.deepEqual(
-        portal.of("query-end-response").map((e) => e.session),
-        [monitor.session],
-      );
-    } finally {
-      await home.dispose();
-      await portal.stop();
-    }
-  });
+  // GTK makes a session monitor of its own where no session manager runs,
+  // and answers a query-end through the app's query-end signal; "ending"
+  // without a query only the app's own monitor acts on.
+  for (const [state, what] of [
+    ["query-end", "the portal's query-end is answered and ends the app"],
+    ["ending", "the portal's ending without a query ends the app"],
+  ]) {
+    test(`${what}, keeping the last write`, async () => {
+      const portal = await startSessionEndServices("portal");
+      const home = makeHome();
+      let monitors = [];
+      try {
+        await endsKeepingTheLastWrite(home, {
+          ready: () =>
+            waitFor(
+              () =>
+                portal.of("monitor").some((e) => /\/vesk\d+$/.test(e.session)),
+              { message: "the app to create a session monitor" },
+            ),
+          end: () => {
+            monitors = portal.of("monitor").map((e) => e.session);
+            return portal.send(state);
+          },
+        });
+        // The app's own monitor answers a query, once (GTK's answers for itself).
+        const answered = portal.of("query-end-response").map((e) => e.session);
+        const ours = monitors.filter((m) => /\/vesk\d+$/.test(m));
+        assert.deepEqual(
+          answered.filter((m) => ours.includes(m)),
+          state === "query-end" ? ours : [],
+        );
+      } finally {
+        await home.dispose();
+        await portal.stop();
+      }
+    });
+  }
 
   test("logind's shutdown ends the app; its delay lock is held until the write is on disk", async () => {
     const home = makeHome();
