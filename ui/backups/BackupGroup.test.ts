@@ -54,8 +54,10 @@ beforeEach(() => {
   vi.spyOn(console, 'log').mockImplementation(() => {})
 })
 
-afterEach(() => {
+afterEach(async () => {
   group?.unmount()
+  // A change's backup, due 3 s later, must not fire into the next test's storage.
+  ;(await import('./backups')).autoBackup.flush()
   vi.restoreAllMocks()
   vi.unstubAllGlobals()
 })

@@ -13,8 +13,7 @@ export type RestoreFailure = 'unreadable' | 'notBackedUp' | ImportFailure
 
 /** A done restore names the settings fields the backup held wrong and that took their defaults. */
 export type RestoreResult =
-  | { ok: true; resetFields: SettingsField[] }
-  | { ok: false; reason: RestoreFailure }
+  { ok: true; resetFields: SettingsField[] } | { ok: false; reason: RestoreFailure }
 
 export const RESTORE_ERROR = 'Restore error:'
 
