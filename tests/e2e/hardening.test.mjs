@@ -19,7 +19,7 @@ import {
 import { backupFolder } from "./lib/backups.mjs";
 import { startDesktopServices } from "./lib/desktop.mjs";
 import { startSessionEndServices, systemBusEnv } from "./lib/sessionEnd.mjs";
-import { chooseFile, openSettings, toastText } from "./lib/settings.mjs";
+import { chooseFile, openSettings, recordedToasts } from "./lib/settings.mjs";
 
 const DAY = 86_400_000;
 const invoke = (app, cmd, args = {}) =>
@@ -79,7 +79,7 @@ describe("a hostile settings import", () => {
     );
     await openSettings(app);
     await chooseFile(app, file);
-    const toast = await waitFor(async () => (await toastText(app)) || null, {
+    const toast = await waitFor(async () => (await recordedToasts(app))[0], {
       message: "the import toast",
     });
     assert.match(

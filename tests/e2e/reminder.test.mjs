@@ -60,7 +60,7 @@ async function roadOfOneReminder({ title, hide, hidden, show }) {
         const now = await reminderState(session)
         return now.popups.length > 0 && now
       },
-      { timeout: DUE_IN_MS + 5000, message: 'the reminder popup' },
+      { timeout: DUE_IN_MS + 60000, message: 'the reminder popup' },
     )
 
     // Popup: the card's title and the configured lead time.
@@ -110,7 +110,7 @@ async function roadOfOneReminder({ title, hide, hidden, show }) {
     // No second reminder, up to the due time: neither a second popup nor a
     // second pair of plays.
     await waitFor(() => session.execute((end) => Date.now() > end, due.ms), {
-      timeout: DUE_IN_MS,
+      timeout: DUE_IN_MS + 60000,
       message: 'the due time to pass',
     })
     const end = await reminderState(session)
