@@ -79,10 +79,18 @@ async function roadOfOneReminder({ title, hide, hidden, show }) {
 
     // The sound: started by the checker and again by the popup, on the one
     // element, from a blob made of the fetched asset, and really playing.
-    assert.equal(state.plays.length, 2, JSON.stringify(state.plays))
-    assert.ok(state.plays.every((play) => play.sameElement && play.src.startsWith('blob:')))
+    // A play is recorded once its blob is ready, which may be after the popup.
+    const { plays } = await waitFor(
+      async () => {
+        const now = await reminderState(session)
+        return now.plays.length >= 2 && now
+      },
+      { message: 'the sound started twice' },
+    )
+    assert.equal(plays.length, 2, JSON.stringify(plays))
+    assert.ok(plays.every((play) => play.sameElement && play.src.startsWith('blob:')))
     assert.ok(
-      state.plays.every((play) => Math.abs(play.at - popup.at) < 500),
+      plays.every((play) => Math.abs(play.at - popup.at) < 500),
       'sound and popup together',
     )
     const first = await waitFor(
