@@ -183,8 +183,9 @@ std::vector<backup_info> backup_store::list() const {
         if (auto info = check(it->path().filename().string()))
             backups.push_back(std::move(*info));
     }
-    std::sort(backups.begin(), backups.end(), [](const backup_info& a, const backup_info& b) {
-        return a.time_ms != b.time_ms ? a.time_ms > b.time_ms : a.name > b.name;
+    const std::int64_t now = m_clock.now_ms();
+    std::sort(backups.begin(), backups.end(), [now](const backup_info& a, const backup_info& b) {
+        return listed_before({a.name, a.time_ms}, {b.name, b.time_ms}, now);
     });
     return backups;
 }

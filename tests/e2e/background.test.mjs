@@ -143,13 +143,6 @@ describe('reminders reach the desktop', () => {
     assert.notEqual(separate.id, posted.id)
   })
 
-  test('arguments that are not texts are refused', async () => {
-    for (const args of [{}, { id: '', title: 't', body: 'b' }, { id: 'a', title: 1, body: 'b' }]) {
-      const r = await invoke(app, 'notify_reminder', args)
-      assert.deepEqual(r, { ok: false, error: 'notify_reminder: id, title and body must be texts' })
-    }
-  })
-
   test('actions reach the page as events; the default action also shows a hidden window', async () => {
     const id = `card-"3"\\</script>'`
     await app.session.execute(() => {

@@ -1,17 +1,25 @@
 // What only the real window shows of a page that can do nothing but be
 // itself: a hostile import loads nothing, frames and odd addresses reach
 // neither the bridge nor the window, a crafted backup folder neither blocks
-// nor fools the app, and the session's end always ends it.
+// nor fools the app, and the session's end always ends it, whichever path
+// (session manager, portal, logind) tells.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, symlinkSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { join } from "node:path";
-import { isAlive, launchApp, makeHome, waitFor } from "./lib/app.mjs";
+import {
+  documentsFolder,
+  isAlive,
+  launchApp,
+  makeHome,
+  waitFor,
+} from "./lib/app.mjs";
 import { backupFolder } from "./lib/backups.mjs";
 import { startDesktopServices } from "./lib/desktop.mjs";
-import { chooseFile, openSettings, toastText } from "./lib/settings.mjs";
+import { startSessionEndServices, systemBusEnv } from "./lib/sessionEnd.mjs";
+import { chooseFile, openSettings, recordedToasts } from "./lib/settings.mjs";
 
 const DAY = 86_400_000;
 const invoke = (app, cmd, args = {}) =>
@@ -71,7 +79,7 @@ describe("a hostile settings import", () => {
     );
     await openSettings(app);
     await chooseFile(app, file);
-    const toast = await waitFor(async () => (await toastText(app)) || null, {
+    const toast = await waitFor(async () => (await recordedToasts(app))[0], {
       message: "the import toast",
     });
     assert.match(
@@ -244,41 +252,127 @@ describe("a crafted backups folder", () => {
   });
 });
 
+const NOTE =
+  '[{"id":"n1","title":"kept","content":"","tags":[],"createdAt":1,"updatedAt":1}]';
+
+/**
+ * Starts the app on `home`, sends a note write without waiting for it, lets
+ * `ready` wait for the desktop path to know the app, runs `end`, and checks
+ * that the app ends by itself and that the write is kept at the next start.
+ */
+async function endsKeepingTheLastWrite(home, { ready, end }) {
+  let app = await launchApp({ home, ownsHome: false });
+  // Sent, not awaited: the session end must still keep it.
+  await app.session.execute((text) => {
+    void window.veskBridge.invoke("document_write", { name: "notes", text });
+  }, NOTE);
+  await ready();
+  await end();
+  await waitFor(() => !isAlive(app.pid), {
+    timeout: 60000,
+    message: "the app to end",
+  });
+  await app.stop();
+  app = await launchApp({ home, ownsHome: false });
+  try {
+    assert.equal(
+      JSON.parse((await app.storage("notes")) ?? "[]")[0]?.title,
+      "kept",
+    );
+  } finally {
+    await app.stop();
+  }
+}
+
 describe("the end of the session", () => {
   test("EndSession without a query first ends the app, and the last write is kept", async () => {
     const services = await startDesktopServices();
     const home = makeHome();
     try {
-      let app = await launchApp({ home, ownsHome: false });
-      // Sent, not awaited: the session end must still keep it.
-      await app.session.execute(() => {
-        void window.veskBridge.invoke("document_write", {
-          name: "notes",
-          text: '[{"id":"n1","title":"kept","content":"","tags":[],"createdAt":1,"updatedAt":1}]',
-        });
+      await endsKeepingTheLastWrite(home, {
+        ready: () =>
+          waitFor(
+            () =>
+              services
+                .of("register")
+                .some((e) => e.app_id === "com.tarnel.vesk"),
+            { message: "the app to register with the session manager" },
+          ),
+        end: () => services.send("end-session"),
       });
-      await waitFor(
-        () =>
-          services.of("register").some((e) => e.app_id === "com.tarnel.vesk"),
-        {
-          message: "the app to register with the session manager",
-        },
-      );
-      await services.send("end-session");
-      await waitFor(() => !isAlive(app.pid), {
-        timeout: 60000,
-        message: "the app to end",
-      });
-      await app.stop();
-      app = await launchApp({ home, ownsHome: false });
-      assert.equal(
-        JSON.parse((await app.storage("notes")) ?? "[]")[0]?.title,
-        "kept",
-      );
-      await app.stop();
     } finally {
       await home.dispose();
       await services.stop();
+    }
+  });
+
+  // GTK makes a session monitor of its own where no session manager runs,
+  // and answers a query-end through the app's query-end signal; "ending"
+  // without a query only the app's own monitor acts on.
+  for (const [state, what] of [
+    ["query-end", "the portal's query-end is answered and ends the app"],
+    ["ending", "the portal's ending without a query ends the app"],
+  ]) {
+    test(`${what}, keeping the last write`, async () => {
+      const portal = await startSessionEndServices("portal");
+      const home = makeHome();
+      let monitors = [];
+      try {
+        await endsKeepingTheLastWrite(home, {
+          ready: () =>
+            waitFor(
+              () =>
+                portal.of("monitor").some((e) => /\/vesk\d+$/.test(e.session)),
+              { message: "the app to create a session monitor" },
+            ),
+          end: () => {
+            monitors = portal.of("monitor").map((e) => e.session);
+            return portal.send(state);
+          },
+        });
+        // The app's own monitor answers a query, once (GTK's answers for itself).
+        const answered = portal.of("query-end-response").map((e) => e.session);
+        const ours = monitors.filter((m) => /\/vesk\d+$/.test(m));
+        assert.deepEqual(
+          answered.filter((m) => ours.includes(m)),
+          state === "query-end" ? ours : [],
+        );
+      } finally {
+        await home.dispose();
+        await portal.stop();
+      }
+    });
+  }
+
+  test("logind's shutdown ends the app; its delay lock is held until the write is on disk", async () => {
+    const home = makeHome();
+    const logind = await startSessionEndServices(
+      "logind",
+      join(documentsFolder(home), "notes.json"),
+    );
+    Object.assign(home.env, systemBusEnv());
+    try {
+      await endsKeepingTheLastWrite(home, {
+        ready: () =>
+          waitFor(() => logind.of("inhibit").length > 0, {
+            message: "the app to take a shutdown delay lock",
+          }),
+        end: async () => {
+          const [lock] = logind.of("inhibit");
+          assert.equal(lock.what, "shutdown");
+          assert.equal(lock.mode, "delay");
+          assert.equal(logind.of("lock-released").length, 0);
+          await logind.send("shutdown");
+        },
+      });
+      // The lock of the first run went with it, after the note was written.
+      const released = await waitFor(() => logind.of("lock-released")[0], {
+        message: "the delay lock to be released",
+      });
+      assert.equal(JSON.parse(released.file)[0]?.title, "kept");
+    } finally {
+      await home.dispose();
+      await logind.stop();
     }
   });
 });

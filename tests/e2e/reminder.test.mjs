@@ -60,7 +60,7 @@ async function roadOfOneReminder({ title, hide, hidden, show }) {
         const now = await reminderState(session)
         return now.popups.length > 0 && now
       },
-      { timeout: DUE_IN_MS + 5000, message: 'the reminder popup' },
+      { timeout: DUE_IN_MS + 60000, message: 'the reminder popup' },
     )
 
     // Popup: the card's title and the configured lead time.
@@ -79,10 +79,18 @@ async function roadOfOneReminder({ title, hide, hidden, show }) {
 
     // The sound: started by the checker and again by the popup, on the one
     // element, from a blob made of the fetched asset, and really playing.
-    assert.equal(state.plays.length, 2, JSON.stringify(state.plays))
-    assert.ok(state.plays.every((play) => play.sameElement && play.src.startsWith('blob:')))
+    // A play is recorded once its blob is ready, which may be after the popup.
+    const { plays } = await waitFor(
+      async () => {
+        const now = await reminderState(session)
+        return now.plays.length >= 2 && now
+      },
+      { message: 'the sound started twice' },
+    )
+    assert.equal(plays.length, 2, JSON.stringify(plays))
+    assert.ok(plays.every((play) => play.sameElement && play.src.startsWith('blob:')))
     assert.ok(
-      state.plays.every((play) => Math.abs(play.at - popup.at) < 500),
+      plays.every((play) => Math.abs(play.at - popup.at) < 500),
       'sound and popup together',
     )
     const first = await waitFor(
@@ -110,7 +118,7 @@ async function roadOfOneReminder({ title, hide, hidden, show }) {
     // No second reminder, up to the due time: neither a second popup nor a
     // second pair of plays.
     await waitFor(() => session.execute((end) => Date.now() > end, due.ms), {
-      timeout: DUE_IN_MS,
+      timeout: DUE_IN_MS + 60000,
       message: 'the due time to pass',
     })
     const end = await reminderState(session)

@@ -44,11 +44,6 @@ const waitForCard = (app, title, check, message) =>
     { message },
   )
 
-const toastText = (session) =>
-  waitFor(() => session.execute(() => document.querySelector('.toast__message')?.textContent), {
-    message: 'a toast',
-  })
-
 describe('todo cards through the UI', () => {
   let app
   before(async () => {
@@ -66,17 +61,13 @@ describe('todo cards through the UI', () => {
     assert.equal(await app.storage('todoList'), null)
   })
 
-  test('the dialog refuses a blank title and a blank task, then stores a "normal" card', async () => {
+  // The dialog's refusals (a blank title, a blank task) are its unit tests'.
+  test('the dialog stores a "normal" card with the title mirrored into its first task', async () => {
     const { session } = app
     await clickText(session, '.todo-list__add', '新增待办')
     const title = await session.find('#todo-dialog-title')
-    await title.type('   ')
-    await clickText(session, '.todo-dialog__confirm', '确认')
-    assert.equal(await toastText(session), '请输入待办标题')
-    assert.equal(await app.storage('todoList'), null)
 
     // The title is mirrored into the first task as it is typed.
-    await title.clear()
     await title.type('写周报')
     const first = await session.find('.todo-dialog__task-input')
     await waitFor(async () => (await first.property('value')) === '写周报', {
@@ -84,17 +75,8 @@ describe('todo cards through the UI', () => {
     })
 
     await clickText(session, '.todo-dialog__add-task', '添加任务')
-    await clickText(session, '.todo-dialog__add-task', '添加任务')
     const rows = await session.findAll('.todo-dialog__task-input')
     await rows[1].type('整理数据')
-    await clickText(session, '.todo-dialog__confirm', '确认')
-    await waitFor(async () => (await toastText(session)) === '第3项任务内容不能为空', {
-      message: 'the blank-task toast',
-    })
-    assert.equal(await app.storage('todoList'), null)
-
-    const removers = await session.findAll('.todo-dialog__task-remove')
-    await removers[2].click()
     await setField(session, '.todo-dialog__datetime-input', '2030-05-20T09:30:00')
     const before = await session.execute(() => Date.now())
     await clickText(session, '.todo-dialog__confirm', '确认')
@@ -334,30 +316,6 @@ describe('todo cards through the UI', () => {
     await waitFor(async () => !(await storedCard(app, '晨读')), { message: 'the card deleted' })
     assert.deepEqual(titles(await storedTodos(app)), ['写月报', '月底对账', '周日采购', '周六复盘'])
     assert.equal(await textOf(session, '.todo-list__recurring-row .todo-list__empty'), '暂无待办')
-  })
-
-  test('with syncFirstTaskWithTitle off the first task stays as typed', async () => {
-    const { session } = app
-    await seed(app, {
-      systemSettings: JSON.stringify({ syncFirstTaskWithTitle: false }),
-      todoList: await app.storage('todoList'),
-    })
-    await clickText(session, '.todo-list__add', '新增待办')
-    await (await session.find('#todo-dialog-title')).type('买菜')
-    const first = await session.find('.todo-dialog__task-input')
-    assert.equal(await first.property('value'), '')
-    await clickText(session, '.todo-dialog__confirm', '确认')
-    assert.equal(await toastText(session), '第1项任务内容不能为空')
-    await first.type('鸡蛋')
-    await (await session.find('#todo-dialog-title')).type('水果')
-    assert.equal(await first.property('value'), '鸡蛋')
-    await clickText(session, '.todo-dialog__confirm', '确认')
-    const stored = await waitForCard(app, '买菜水果', () => true, 'the new card')
-    assert.deepEqual(
-      stored.tasks.map((task) => task.content),
-      ['鸡蛋'],
-    )
-    assert.equal((await storedTodos(app))[0].title, '买菜水果')
   })
 })
 

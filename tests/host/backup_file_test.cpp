@@ -16,6 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::int64_t day = 86'400'000;
+constexpr std::int64_t minute = 60'000;
 constexpr std::int64_t start = 1797249600000; // 2026-12-14T12:00:00Z
 
 class backup_files : public ::testing::Test {
@@ -147,6 +148,21 @@ TEST_F(backup_files, backups_are_ordered_by_the_time_written_inside_not_by_name)
     EXPECT_EQ(listed[0].time_ms, start - day);
     EXPECT_EQ(listed[1].name, ahead);
     EXPECT_EQ(listed[1].time_ms, start - 2 * day);
+}
+
+TEST_F(backup_files, backups_written_while_the_clock_was_ahead_come_last) {
+    // Written, header and all, while the clock said a year later; then the
+    // clock was put right and two backups were made.
+    const std::string ahead = put(start + 365 * day, backup_text(start + 365 * day, 1));
+    const std::string ahead_later = put(start + 366 * day, backup_text(start + 366 * day, 4));
+    const std::string older = put(start - 2 * day, backup_text(start - 2 * day, 2));
+    const std::string newest = put(start - minute, backup_text(start - minute, 3));
+    // A few minutes ahead is a clock nudged back after the write, not one set wrong.
+    const std::string nudged = put(start + 5 * minute, backup_text(start + 5 * minute, 5));
+    std::vector<std::string> order;
+    for (const auto& b : store().list())
+        order.push_back(b.name);
+    EXPECT_EQ(order, (std::vector<std::string>{nudged, newest, older, ahead_later, ahead}));
 }
 
 TEST_F(backup_files, a_new_backup_writes_its_time_in_its_header) {

@@ -109,11 +109,22 @@ TEST(backup_prune, cases) {
          8 * hour,
          {1, 30},
          {backup_file_name(now - 19 * hour - 30 * 60'000)}},
-        {"a backup from a clock set ahead counts among the newest",
-         at({now + 2 * day, now, now - hour}),
+        // Its age is unknown: it is kept, and the newest places go to the others.
+        {"a backup from a clock set ahead is kept and takes no place of the newest",
+         at({now + 2 * day, now + 400 * day, now, now - hour}),
+         0,
+         {2, 30},
+         {}},
+        {"older ones still go past the newest count with a clock set ahead about",
+         at({now + 2 * day, now, now - hour, now - 2 * hour}),
+         0,
+         {2, 30},
+         {backup_file_name(now - 2 * hour)}},
+        {"a few minutes ahead is a clock nudged back: among the newest as dated",
+         at({now + 5 * 60'000, now, now - hour}),
          0,
          {1, 30},
-         {backup_file_name(now - hour)}},
+         {backup_file_name(now - hour), backup_file_name(now)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -54,8 +54,10 @@ beforeEach(() => {
   vi.spyOn(console, 'log').mockImplementation(() => {})
 })
 
-afterEach(() => {
+afterEach(async () => {
   group?.unmount()
+  // A change's backup, due 3 s later, must not fire into the next test's storage.
+  ;(await import('./backups')).autoBackup.flush()
   vi.restoreAllMocks()
   vi.unstubAllGlobals()
 })
@@ -190,6 +192,30 @@ describe('restore', () => {
     expect(fake.fakeBackupFolder.files[0].info.name).toBe(backup.name)
     expect(notices.latestNotice.value).toMatchObject({ type: 'success' })
     expect(notices.latestNotice.value?.message).toContain('恢复前的数据已另行备份')
+  })
+
+  it('names the settings the backup held wrong, which take their defaults', async () => {
+    const { mount, store } = await mountGroup()
+    const settings = {
+      ...JSON.parse(storedBefore().systemSettings),
+      siteName: { a: 1 },
+      navbarBackgroundColor: 'url(http://127.0.0.1:9/bar.png)',
+    }
+    fake.addFakeBackup({ ...storedBefore(), systemSettings: JSON.stringify(settings) })
+    mount()
+    await flushPromises()
+    await button('恢复').trigger('click')
+    await button('确认', group.find('.confirm-dialog')).trigger('click')
+    await flushPromises()
+
+    const { systemSettings, defaultSettings } = store.AppStore.state
+    expect(systemSettings.siteName).toBe(defaultSettings.siteName)
+    expect(systemSettings.navbarBackgroundColor).toBe(defaultSettings.navbarBackgroundColor)
+    expect(systemSettings.clockBackground).toBe(settings.clockBackground)
+    expect(notices.latestNotice.value).toMatchObject({ type: 'success' })
+    expect(notices.latestNotice.value?.message).toMatch(
+      /恢复前的数据已另行备份。以下设置的值无效，已恢复为默认值：网站名称、顶部导航栏背景色$/,
+    )
   })
 
   it.each([

@@ -2,14 +2,18 @@
 // is backed up first, then all four documents are replaced through the same
 // all-or-nothing path as an import. Every page follows the store at once.
 
-import { applyImport, type ImportFailure } from '../settings/importData'
+import { applyImport, resetFieldsSentence, type ImportFailure } from '../settings/importData'
+import { showNotice } from '../shared/notices'
+import type { SettingsField } from '../store/settingsFields'
 import { askToGoOnWithoutBackup } from './backupFailureQuestion'
 import { autoBackup } from './backups'
 import { readBackup } from './backupCommands'
 
 export type RestoreFailure = 'unreadable' | 'notBackedUp' | ImportFailure
 
-export type RestoreResult = { ok: true } | { ok: false; reason: RestoreFailure }
+/** A done restore names the settings fields the backup held wrong and that took their defaults. */
+export type RestoreResult =
+  { ok: true; resetFields: SettingsField[] } | { ok: false; reason: RestoreFailure }
 
 export const RESTORE_ERROR = 'Restore error:'
 
@@ -43,5 +47,20 @@ export async function restoreBackup(name: string): Promise<RestoreResult> {
   }
   const result = await applyImport(data, { wholeBackup: true })
   if (!result.ok) return { ok: false, reason: result.reason }
-  return { ok: true }
+  return { ok: true, resetFields: result.resetFields }
+}
+
+/** The message of a restore of the backup written at `time` (as shown). */
+export function restoreMessage(result: RestoreResult, time: string): string {
+  if (!result.ok) return RESTORE_MESSAGES[result.reason]
+  const reset = resetFieldsSentence(result.resetFields)
+  return RESTORE_MESSAGES.restored(time) + (reset ? `。${reset}` : '')
+}
+
+/** Tells the outcome of a restore in an app-wide notice: the page may be opened afresh. */
+export function announceRestore(result: RestoreResult, time: string): void {
+  const message = restoreMessage(result, time)
+  // A longer message, with settings named, stays long enough to be read.
+  if (result.ok) showNotice(message, 'success', result.resetFields.length ? 8000 : 4000)
+  else showNotice(message, 'error', 6000)
 }

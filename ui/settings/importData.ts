@@ -55,10 +55,15 @@ export const IMPORT_MESSAGES: Readonly<Record<'imported' | ImportFailure | 'notB
     notBackedUp: '导入已取消：无法先备份当前数据',
   }
 
+/** The sentence naming the settings that were wrong in a file and were reset; empty when none were. */
+export function resetFieldsSentence(resetFields: readonly SettingsField[]): string {
+  if (resetFields.length === 0) return ''
+  return `以下设置的值无效，已恢复为默认值：${settingsFieldNames(resetFields)}`
+}
+
 /** The success message, naming the settings that were wrong in the file and were reset. */
 export function importedMessage(resetFields: readonly SettingsField[]): string {
-  if (resetFields.length === 0) return IMPORT_MESSAGES.imported
-  return `${IMPORT_MESSAGES.imported}以下设置的值无效，已恢复为默认值：${settingsFieldNames(resetFields)}`
+  return IMPORT_MESSAGES.imported + resetFieldsSentence(resetFields)
 }
 
 export interface ImportOptions {

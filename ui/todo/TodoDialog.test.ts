@@ -68,6 +68,7 @@ describe('TodoDialog', () => {
   it.each([
     ['a blank title', ['   '], [], '请输入待办标题'],
     ['rows 2 and 3 empty', ['标题'], ['', ' '], '第2项任务内容不能为空'],
+    ['row 3 empty after a filled row 2', ['标题'], ['整理数据', ''], '第3项任务内容不能为空'],
   ])('refuses %s with a toast and keeps the form', async (_, [title], extraRows, message) => {
     await wrapper.find('.todo-dialog__title-input').setValue(title)
     for (const content of extraRows) {
@@ -90,6 +91,17 @@ describe('TodoDialog', () => {
     expect((wrapper.find('.todo-dialog__task-input').element as HTMLInputElement).value).toBe('')
     await wrapper.find('.todo-dialog__confirm').trigger('click')
     expect(toastText()).toBe('第1项任务内容不能为空')
+    // A title typed after the task leaves the task as it is.
+    await wrapper.find('.todo-dialog__task-input').setValue('鸡蛋')
+    await wrapper.find('.todo-dialog__title-input').setValue('买菜水果')
+    expect((wrapper.find('.todo-dialog__task-input').element as HTMLInputElement).value).toBe(
+      '鸡蛋',
+    )
+    await wrapper.find('.todo-dialog__confirm').trigger('click')
+    expect(confirmed(wrapper)[0]).toMatchObject({
+      title: '买菜水果',
+      tasks: [{ content: '鸡蛋', completed: false }],
+    })
   })
 
   it.each([

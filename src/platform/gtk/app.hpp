@@ -18,6 +18,7 @@
 #include "desktop_notifier.hpp"
 #include "downloads.hpp"
 #include "gobject_ptr.hpp"
+#include "session_end_watch.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -111,6 +112,10 @@ class app {
     gtk::gobject_ptr<WebKitWebView> m_view;
     gtk::gobject_ptr<GtkWindow> m_window;
     std::unique_ptr<downloads> m_downloads;
+    // The portal's and logind's session end. Declared before the disk
+    // worker, so it goes after it: its shutdown delay lock is released only
+    // once every write is on disk.
+    std::unique_ptr<session_end_watch> m_session_end;
     std::unique_ptr<backup::backup_store> m_backups;
     std::unique_ptr<documents::document_folder> m_documents;
     // Declared after what its tasks use, so it finishes them first.

@@ -79,6 +79,7 @@ void app::set_up() {
     GDBusConnection* bus =
         m_application ? g_application_get_dbus_connection(G_APPLICATION(m_application)) : nullptr;
     m_color_scheme = std::make_unique<desktop_color_scheme>(bus);
+    m_session_end = std::make_unique<session_end_watch>(bus, [this] { begin_close(); });
     auto icon = load_window_icon();
     m_notifier = std::make_unique<desktop_notifier>(
         m_application ? g_application_get_dbus_connection(G_APPLICATION(m_application)) : nullptr,

@@ -203,25 +203,59 @@ export async function acceptSaveDialog(app, fileName) {
 }
 
 /**
+ * Records every toast the page shows or changes from now on, so that one that
+ * came and went between two looks is still seen. Toasts last two seconds; a
+ * loaded machine may look less often than that.
+ */
+export async function recordToasts(app) {
+  await app.session.execute(() => {
+    window.__veskToastObserver?.disconnect()
+    const seen = (window.__veskToasts = [])
+    const element = (node) => (node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement)
+    // A change inside a toast, or a toast put in; not a toast that merely
+    // sits in a changed part of the page.
+    const inside = (node) => element(node)?.closest('.toast')
+    const added = (node) => inside(node) ?? element(node)?.querySelector('.toast')
+    window.__veskToastObserver = new MutationObserver((records) => {
+      for (const record of records) {
+        for (const toast of [inside(record.target), ...[...record.addedNodes].map(added)]) {
+          const text = toast?.textContent
+          if (text && seen.at(-1) !== text) seen.push(text)
+        }
+      }
+    })
+    window.__veskToastObserver.observe(document.body, {
+      childList: true,
+      subtree: true,
+      characterData: true,
+    })
+  })
+}
+
+/** The texts of the toasts shown since `recordToasts`, oldest first. */
+export function recordedToasts(app) {
+  return app.session.execute(() => window.__veskToasts ?? [])
+}
+
+/**
  * Chooses `path` in the hidden file picker, as the native Open dialog would.
  * A file that can be imported is first shown in a question; `answer` picks
  * " 导入 " ('import', the default), "取消" ('cancel') or leaves it open ('none').
+ * Toasts are recorded from here on (`recordedToasts`): a toast still shown
+ * from an earlier import is not this file's answer.
  */
 export async function chooseFile(app, path, answer = 'import') {
   const picker = await app.session.find('.settings-page input[type="file"]')
-  // A toast still shown from an earlier import is not this file's answer.
-  const toastBefore = (await toastText(app)) != null
+  await recordToasts(app)
   await picker.type(path)
   const outcome = await waitFor(
     () =>
-      app.session.execute(
-        (oldToast) =>
-          document.querySelector('.data-transfer__question')
-            ? 'question'
-            : !oldToast && document.querySelector('.settings-page .toast')
-              ? 'toast'
-              : null,
-        toastBefore,
+      app.session.execute(() =>
+        document.querySelector('.data-transfer__question')
+          ? 'question'
+          : window.__veskToasts.length > 0
+            ? 'toast'
+            : null,
       ),
     { timeout: 60_000, message: 'the import question or its failure' },
   )
