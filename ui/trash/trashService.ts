@@ -11,7 +11,6 @@ import { documents } from '../store/documents'
 import type { Note } from '../store/types'
 import { todoListDocument } from '../todo/todoDocument'
 import { mergeCardPatch, withCurrentTicks } from '../todo/occurrenceTicks'
-import { TodoReminderChecker } from '../todo/TodoReminderChecker'
 import type { TodoRecord, TodoTask } from '../todo/types'
 import {
   EMPTY_TRASH,
@@ -79,7 +78,6 @@ export function restoreFromTrash(trashId: string, now: number = Date.now()): Res
       const back = putBack(storedList(todoListDocument), item, now)
       restored = back
       void todoListDocument.save(back.list)
-      TodoReminderChecker.getInstance().resetCheckedTodos()
       break
     }
     case 'plans': {
