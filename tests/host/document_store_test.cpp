@@ -168,7 +168,7 @@ TEST_F(document_store, bridge_writes_answer_with_bytes_or_a_reason_and_check_nam
     const json refused_args[] = {
         {{"name", "../secret"}, {"text", "x"}},
         {{"name", "notes.json"}, {"text", "x"}},
-        {{"name", "trash"}, {"text", "x"}},
+        {{"name", "recycleBin"}, {"text", "x"}},
         {{"name", "notes"}},
         {{"name", "notes"}, {"text", 5}},
         {{"name", "notes"}, {"upload", "u1"}}, // taken already
