@@ -85,7 +85,8 @@ result<documents::disk_task> create_command(backup_store& store,
     const bool taken = take_text(*documents, "systemSettings", uploads, snap->system_settings) &&
                        take_text(*documents, "todoList", uploads, snap->todo_list) &&
                        take_text(*documents, "notes", uploads, snap->notes) &&
-                       take_text(*documents, "plans", uploads, snap->plans);
+                       take_text(*documents, "plans", uploads, snap->plans) &&
+                       take_text(*documents, "trash", uploads, snap->trash);
     // Whatever this backup left pending belongs to no backup any more.
     uploads.clear();
     if (!taken)

@@ -110,6 +110,7 @@ std::string compose_backup(const snapshot& documents, std::optional<std::int64_t
         {"todoList", &documents.todo_list, true, "cards"},
         {"notes", &documents.notes, true, "notes"},
         {"plans", &documents.plans, true, "plans"},
+        {"trash", &documents.trash, false, nullptr},
     };
     nlohmann::ordered_json header{{"format", backup_format}};
     // The list orders backups by this, not by their names.
@@ -203,8 +204,8 @@ result<std::string> backup_store::read(std::string_view name) const {
 
 std::uint64_t snapshot_hash(const snapshot& documents) {
     std::uint64_t hash = 0xcbf29ce484222325u;
-    for (const auto* text :
-         {&documents.system_settings, &documents.todo_list, &documents.notes, &documents.plans}) {
+    for (const auto* text : {&documents.system_settings, &documents.todo_list, &documents.notes,
+                             &documents.plans, &documents.trash}) {
         // Absent and empty differ; the length keeps texts from running together.
         const std::uint64_t part =
             *text ? std::hash<std::string_view>{}(**text) ^ ((*text)->size() << 1) : 1u;

@@ -1,5 +1,5 @@
 #pragma once
-// The backup folder: one JSON file per backup holding the four stored
+// The backup folder: one JSON file per backup holding the user's stored
 // documents, written atomically, listed newest first, pruned after each write.
 // GTK-free; the platform layer only tells it where the folder is.
 
@@ -25,6 +25,8 @@ struct snapshot {
     std::optional<std::string> todo_list;
     std::optional<std::string> notes;
     std::optional<std::string> plans;
+    // Deleted records and the deletions themselves: restored with the rest.
+    std::optional<std::string> trash;
 };
 
 struct backup_info {

@@ -57,6 +57,7 @@ result<backup::snapshot> read_snapshot(const document_folder& folder) {
         {"todoList", &snap.todo_list},
         {"notes", &snap.notes},
         {"plans", &snap.plans},
+        {"trash", &snap.trash},
     };
     for (const auto& [name, text] : parts) {
         auto read = folder.read(name);
@@ -122,39 +123,39 @@ result<disk_task> move_in_command(document_folder& folder, backup::backup_store*
         if (text.value() && !text.value()->empty())
             (*texts)[name] = std::move(*text.value());
     }
-    return disk_task{"", [&folder, backups, texts]() -> task_result {
-                         if (folder.moved_in())
-                             return json{{"movedIn", true}, {"backup", nullptr}};
-                         const auto text_of = [&](const char* name) {
-                             const auto it = texts->find(name);
-                             return it == texts->end() ? std::optional<std::string>()
-                                                       : std::optional<std::string>(it->second);
-                         };
-                         backup::snapshot snap{text_of("systemSettings"), text_of("todoList"),
-                                               text_of("notes"), text_of("plans")};
-                         json backup = nullptr;
-                         // What the old store held is backed up before anything moves.
-                         if (backups &&
-                             (snap.system_settings || snap.todo_list || snap.notes || snap.plans)) {
-                             const auto made = backups->create(snap);
-                             if (!made.ok())
-                                 return make_error("documents_move_in: " + made.error().message,
-                                                   made.error().code);
-                             backup = made.value().backup.name;
-                         }
-                         for (const auto& [name, text] : *texts) {
-                             // A file already there is newer than the old store.
-                             if (folder.exists(name))
-                                 continue;
-                             if (auto written = folder.write(name, text); !written.ok())
-                                 return make_error("documents_move_in: " + written.error().message,
-                                                   written.error().code);
-                         }
-                         if (auto marked = folder.mark_moved_in(); !marked.ok())
-                             return make_error("documents_move_in: " + marked.error().message,
-                                               marked.error().code);
-                         return json{{"movedIn", true}, {"backup", std::move(backup)}};
-                     }};
+    return disk_task{
+        "", [&folder, backups, texts]() -> task_result {
+            if (folder.moved_in())
+                return json{{"movedIn", true}, {"backup", nullptr}};
+            const auto text_of = [&](const char* name) {
+                const auto it = texts->find(name);
+                return it == texts->end() ? std::optional<std::string>()
+                                          : std::optional<std::string>(it->second);
+            };
+            backup::snapshot snap{text_of("systemSettings"), text_of("todoList"), text_of("notes"),
+                                  text_of("plans"), text_of("trash")};
+            json backup = nullptr;
+            // What the old store held is backed up before anything moves.
+            if (backups && (snap.system_settings || snap.todo_list || snap.notes || snap.plans)) {
+                const auto made = backups->create(snap);
+                if (!made.ok())
+                    return make_error("documents_move_in: " + made.error().message,
+                                      made.error().code);
+                backup = made.value().backup.name;
+            }
+            for (const auto& [name, text] : *texts) {
+                // A file already there is newer than the old store.
+                if (folder.exists(name))
+                    continue;
+                if (auto written = folder.write(name, text); !written.ok())
+                    return make_error("documents_move_in: " + written.error().message,
+                                      written.error().code);
+            }
+            if (auto marked = folder.mark_moved_in(); !marked.ok())
+                return make_error("documents_move_in: " + marked.error().message,
+                                  marked.error().code);
+            return json{{"movedIn", true}, {"backup", std::move(backup)}};
+        }};
 }
 
 result<json> upload_command(document_folder& folder, const json& args) {

@@ -8,8 +8,8 @@
 
 namespace vesk::documents {
 
-inline constexpr std::array<std::string_view, 6> document_names = {
-    "systemSettings", "notes", "todoList", "plans", "reminderLog", "reminderSnoozes",
+inline constexpr std::array<std::string_view, 7> document_names = {
+    "systemSettings", "notes", "todoList", "plans", "trash", "reminderLog", "reminderSnoozes",
 };
 
 inline bool is_document_name(std::string_view name) {

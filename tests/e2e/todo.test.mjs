@@ -302,7 +302,7 @@ describe('todo cards through the UI', () => {
     assert.equal(await textOf(session, `${card} .confirm-dialog__title`), '确认删除')
     assert.equal(
       await textOf(session, `${card} .confirm-dialog__message`),
-      '确定要删除这个待办事项吗？此操作无法撤销。',
+      '确定要删除这个待办事项吗？删除后可在回收站中恢复（保留30天）。',
     )
     await screenshot(session, '/tmp/todo-e2e-confirm.png')
     await (await session.find(`${card} .confirm-dialog__cancel`)).click()

@@ -59,6 +59,7 @@ snapshot sample(int cards = 2) {
     s.todo_list = list.dump();
     s.notes = R"j([{"id":"n1","title":"笔记","tags":["a"],"content":"[x](y)"}])j";
     s.plans = "[]";
+    s.trash = R"j({"items":[],"deletions":[{"document":"notes","id":"n0","deletedAt":1}]})j";
     return s;
 }
 
@@ -80,6 +81,7 @@ TEST_F(backup_folder, a_backup_is_an_all_data_file_with_plans_and_stored_key_ord
     EXPECT_EQ(parsed["todoList"].dump(), *s.todo_list);
     EXPECT_EQ(parsed["notes"].dump(), *s.notes);
     EXPECT_EQ(parsed["plans"].dump(), "[]");
+    EXPECT_EQ(parsed["trash"].dump(), *s.trash);
     EXPECT_FALSE(parsed.contains("unreadable"));
 
     const auto listed = backups.list();

@@ -292,7 +292,7 @@ TEST_F(document_store, bridge_writes_answer_with_bytes_or_a_reason_and_check_nam
     const json refused_args[] = {
         {{"name", "../secret"}, {"text", "x"}},
         {{"name", "notes.json"}, {"text", "x"}},
-        {{"name", "trash"}, {"text", "x"}},
+        {{"name", "recycleBin"}, {"text", "x"}},
         {{"name", "notes"}},
         {{"name", "notes"}, {"text", 5}},
         {{"name", "notes"}, {"upload", "u1"}}, // taken already
@@ -307,7 +307,8 @@ TEST_F(document_store, bridge_writes_answer_with_bytes_or_a_reason_and_check_nam
 
     const auto loaded = call("documents_load", json::object());
     EXPECT_EQ(loaded["movedIn"], false);
-    EXPECT_EQ(loaded["documents"].size(), 6u);
+    EXPECT_EQ(loaded["documents"].size(), 7u);
+    EXPECT_TRUE(loaded["documents"]["trash"].is_null());
     EXPECT_EQ(loaded["documents"]["notes"], "[1]");
     EXPECT_TRUE(loaded["documents"]["reminderLog"].is_null());
 }
@@ -439,12 +440,14 @@ TEST_F(document_store, a_backup_of_the_own_files_skips_an_unchanged_set) {
     ASSERT_TRUE(documents.write("notes", "[{\"id\":\"n1\"}]").ok());
     ASSERT_TRUE(documents.write("todoList", "[1,2]").ok());
     ASSERT_TRUE(documents.write("reminderLog", "[\"not backed up\"]").ok());
+    ASSERT_TRUE(documents.write("trash", R"({"items":[],"deletions":[]})").ok());
 
     const auto first = call("backup_create", json::object());
     EXPECT_EQ(first["written"], true);
     EXPECT_EQ(first["backup"]["cards"], 2);
     const auto text = json::parse(store.read(first["backup"]["name"].get<std::string>()).value());
     EXPECT_FALSE(text.contains("reminderLog"));
+    EXPECT_EQ(text["trash"], json::parse(R"({"items":[],"deletions":[]})"));
 
     const auto same = call("backup_create", json::object());
     EXPECT_EQ(same["written"], false);

@@ -13,6 +13,7 @@ import NotesPage from '../notes/NotesPage.vue'
 import PlansPage from '../plans/PlansPage.vue'
 import SystemSettingsPage from '../settings/SystemSettingsPage.vue'
 import TodoPage from '../todo/TodoPage.vue'
+import TrashPage from '../trash/TrashPage.vue'
 
 // No catch-all: an unknown path shows the frame with an empty content area.
 export const routes: RouteRecordRaw[] = [
@@ -28,6 +29,7 @@ export const routes: RouteRecordRaw[] = [
   { path: '/notes', name: 'notes', component: NotesPage },
   { path: '/plans', name: 'plans', component: PlansPage },
   { path: '/system-settings', name: 'system-settings', component: SystemSettingsPage },
+  { path: '/trash', name: 'trash', component: TrashPage },
 ]
 
 export function createAppRouter(history: RouterHistory = createWebHistory()): Router {

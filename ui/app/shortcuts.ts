@@ -40,6 +40,7 @@ export const SHORTCUT_HELP: readonly ShortcutHelp[] = [
   { keys: 'Esc', action: '清空正在输入的搜索框；关闭对话框（有未保存的修改时先询问）' },
   { keys: 'Ctrl+Enter', action: '确认新增待办、计划对话框' },
   { keys: 'Ctrl+S', action: '保存正在编辑的笔记' },
+  { keys: 'Ctrl+Z', action: '撤销刚才的删除（不在输入框中时）' },
 ]
 
 /** Marks an input as a search field that Escape clears. */

@@ -3,7 +3,13 @@ import { AutoBackup, type AutoBackupDeps } from './autoBackup'
 import type { BackupDocuments, CreatedBackup } from './backupCommands'
 import { CHANGE_BACKUP_INTERVAL_MS, CHANGE_SETTLE_MS, changeBackupDelay } from './backupSchedule'
 
-const EMPTY: BackupDocuments = { systemSettings: null, todoList: null, notes: null, plans: null }
+const EMPTY: BackupDocuments = {
+  systemSettings: null,
+  todoList: null,
+  notes: null,
+  plans: null,
+  trash: null,
+}
 
 function harness(initial: Partial<BackupDocuments> = { notes: '[]' }) {
   let stored: BackupDocuments = { ...EMPTY, ...initial }

@@ -46,7 +46,7 @@ describe('createBackup', () => {
     const host = fakeHost()
     // A surrogate pair right across the first piece boundary.
     const notes = 'n'.repeat(UPLOAD_PIECE_CHARS - 1) + '😀' + '记'.repeat(UPLOAD_PIECE_CHARS * 2)
-    const documents = { systemSettings: '{}', todoList: null, notes, plans: '[]' }
+    const documents = { systemSettings: '{}', todoList: null, notes, plans: '[]', trash: null }
     await createBackup(documents)
     expect(host.received()).toEqual(documents)
     const pieces = host.calls.filter((c) => c.cmd === 'backup_upload')
@@ -67,6 +67,7 @@ describe('createBackup', () => {
         todoList: null,
         notes: 'x'.repeat(UPLOAD_PIECE_CHARS * 3),
         plans: null,
+        trash: null,
       },
       true,
     )

@@ -145,7 +145,7 @@ describe('PlanDetail checklist', () => {
     vi.stubGlobal('confirm', confirm)
     const w = mount(PlanDetail, { props: { plan: twoItems } })
     await w.find('.plan-detail__delete').trigger('click')
-    expect(confirm).toHaveBeenCalledWith('确定要删除此计划及其所有待办事项吗？此操作无法撤销。')
+    expect(confirm).toHaveBeenCalledWith('确定要删除此计划及其所有待办事项吗？删除后可在回收站中恢复（保留30天）。')
     expect(w.emitted('delete-plan')).toEqual(emitted)
   })
 

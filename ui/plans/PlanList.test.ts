@@ -117,7 +117,7 @@ describe('PlanList rows', () => {
     await w.findAll('.plan-list__row-delete')[2].trigger('click')
     expect(w.find('.confirm-dialog__title').text()).toBe('确认删除')
     expect(w.find('.confirm-dialog__message').text()).toBe(
-      '确定要删除此计划及其所有待办事项吗？此操作无法撤销。',
+      '确定要删除此计划及其所有待办事项吗？删除后可在回收站中恢复（保留30天）。',
     )
     await w.find(button).trigger('click')
     expect(w.emitted('delete-plan')).toEqual(emitted)

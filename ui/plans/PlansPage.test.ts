@@ -191,6 +191,28 @@ describe('PlansPage with stored plans', () => {
     expect(plan.items.map((item) => item.id)).toEqual([201, 202])
     expect(plan.completed).toBe(1)
     expect(w.find('.plan-list__status').text()).toBe('已完成')
+
+    // The toast's undo puts the item back, with the plan's state.
+    const { undoLast, undoOffer } = await import('../trash/undo')
+    expect(undoOffer.value?.message).toBe('已删除「丙」')
+    undoLast()
+    ;[plan] = stored() as Plan[]
+    expect(plan.items.map((item) => item.id)).toEqual([201, 202, NOW])
+    expect(plan.completed).toBe(0)
+  })
+
+  it('a deleted plan goes to the trash, and the undo brings it back at its place', async () => {
+    const w = await openPage()
+    await w.findAll('.plan-list__row')[0].find('.plan-list__row-delete').trigger('click')
+    await w.find('.confirm-dialog__confirm').trigger('click')
+    expect(stored()).toEqual([STORED[1]])
+    const trash = JSON.parse(localStorage.getItem('trash')!) as { items: { record: Plan }[] }
+    expect(trash.items.map((item) => item.record)).toEqual([STORED[0]])
+    const { undoLast } = await import('../trash/undo')
+    undoLast()
+    await flushPromises()
+    expect(stored()).toEqual(STORED)
+    expect(JSON.parse(localStorage.getItem('trash')!)).toEqual({ items: [], deletions: [] })
   })
 
   it('editing renames, clears the date and keeps the items, which still toggle one by one', async () => {

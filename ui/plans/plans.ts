@@ -355,6 +355,23 @@ export function deletePlan(plans: readonly Plan[], planId: number): readonly Pla
   return plans.filter((plan) => plan.id !== planId)
 }
 
+/**
+ * The plan with a removed item back at `index` (or the end); unchanged when
+ * the plan is gone or holds an item of that id again.
+ */
+export function restoreItem(
+  plans: readonly Plan[],
+  planId: number,
+  item: PlanItem,
+  index: number,
+): readonly Plan[] {
+  return replacePlan(plans, planId, (plan) => {
+    if (plan.items.some((entry) => entry.id === item.id)) return null
+    const at = Math.min(index, plan.items.length)
+    return withItems(plan, [...plan.items.slice(0, at), item, ...plan.items.slice(at)])
+  })
+}
+
 export function addItem(
   plans: readonly Plan[],
   planId: number,

@@ -97,11 +97,12 @@ describe('layout', () => {
       '后台与启动',
       '数据导入导出',
       '备份与恢复',
+      '回收站',
       '键盘快捷键',
     ])
     expect(page.findAll('.shortcut-list__key').map((k) => k.text())).toEqual([
       ...['Ctrl+1', 'Ctrl+2', 'Ctrl+3', 'Ctrl+4', 'Ctrl+5'],
-      ...['Ctrl+N', 'Ctrl+F', 'Ctrl+K', 'Esc', 'Ctrl+Enter', 'Ctrl+S'],
+      ...['Ctrl+N', 'Ctrl+F', 'Ctrl+K', 'Esc', 'Ctrl+Enter', 'Ctrl+S', 'Ctrl+Z'],
     ])
     expect(page.find('.shortcut-list__action').text()).toBe('打开“首页”')
     const text = page.text()

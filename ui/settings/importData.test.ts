@@ -378,6 +378,22 @@ describe('a whole backup', () => {
     expect(storage.getItem('notes')).toBe(JSON.stringify(notes))
     expect(storage.getItem('todoList')).toBe('[]')
     expect(storage.getItem('plans')).toBe('[]')
+    // An older backup has no trash: the restored data comes with an empty one.
+    expect(JSON.parse(storage.getItem('trash')!)).toEqual({ items: [], deletions: [] })
+  })
+
+  it('brings back the trash of a backup, which an import of an export file never touches', async () => {
+    const trash = {
+      items: [],
+      deletions: [{ document: 'notes', id: 'n1', deletedAt: 5, purgedAt: 6 }],
+    }
+    storage.setItem('trash', '{"items":[],"deletions":[]}')
+    const { notes } = sampleAllData()
+    expect((await importFile({ notes, trash: { items: 'no' } })).ok).toBe(true)
+    expect(storage.getItem('trash')).toBe('{"items":[],"deletions":[]}')
+
+    expect((await importer.applyImport({ notes, trash }, { wholeBackup: true })).ok).toBe(true)
+    expect(JSON.parse(storage.getItem('trash')!)).toEqual(trash)
   })
 
   it('leaves a document alone whose text the backup kept as unreadable', async () => {

@@ -13,9 +13,12 @@ import { settingsFieldNames, type SettingsField } from '../store/settingsFields'
 import type { PlannedWrite } from '../store/document'
 import type { SystemSettings } from '../store/types'
 import { todoListDocument } from '../todo/todoDocument'
+import { EMPTY_TRASH, parseTrash, type Trash } from '../trash/trash'
+import { trashDocument } from '../trash/trashService'
 import {
   ImportDuplicateIdError,
   ImportEmptyError,
+  ImportFormatError,
   readSections,
   SECTION_KEYS,
   type ImportSections,
@@ -107,7 +110,11 @@ export async function applyImport(
 ): Promise<ImportResult> {
   try {
     const { sections, resetFields } = readSections(data)
-    await applySections(options.wholeBackup ? wholeBackup(sections, data) : sections, resetFields)
+    if (options.wholeBackup) {
+      await applySections(wholeBackup(sections, data), resetFields, backupTrash(data))
+    } else {
+      await applySections(sections, resetFields)
+    }
     return { ok: true, resetFields }
   } catch (error) {
     console.error(IMPORT_ERROR, error)
@@ -144,6 +151,20 @@ function wholeBackup(sections: ImportSections, data: unknown): ImportSections {
   return whole
 }
 
+/**
+ * The trash a backup brings back: its own, or an empty one when the backup
+ * has none (older backups); none when the backup kept it as unreadable text.
+ * Export files never touch the trash.
+ */
+function backupTrash(data: unknown): Trash | undefined {
+  if (!isRecord(data)) return EMPTY_TRASH
+  if (isRecord(data.unreadable) && Object.hasOwn(data.unreadable, 'trash')) return undefined
+  if (data.trash === undefined || data.trash === null) return EMPTY_TRASH
+  const parsed = parseTrash(data.trash)
+  if (!parsed.ok) throw new ImportFormatError('the trash of the backup is not a trash')
+  return parsed.value
+}
+
 /** Reads `file` as UTF-8 and imports it; null when the file cannot be read at all. */
 export async function importFile(file: Blob): Promise<ImportResult | null> {
   let text: string
@@ -160,6 +181,7 @@ export async function importFile(file: Blob): Promise<ImportResult | null> {
 async function applySections(
   sections: ImportSections,
   resetFields: readonly SettingsField[],
+  trash?: Trash,
 ): Promise<void> {
   const oldSettings: SystemSettings = { ...toRaw(AppStore.state.systemSettings) }
   const { todoList, notes, plans } = sections
@@ -175,6 +197,7 @@ async function applySections(
   if (settings) writes.push(settingsDocument.plannedWrite({ ...oldSettings, ...settings }))
   if (todoList) writes.push(todoListDocument.plannedWrite(todoList))
   if (plans) writes.push(plansDocument.plannedWrite(plans))
+  if (trash) writes.push(trashDocument.plannedWrite(trash))
   if (notes) writes.push(notesDocument.plannedWrite(notes))
   if (writes.some((write) => write.text.length > MAX_DOCUMENT_CHARS)) {
     throw new ImportDocumentTooLargeError('a document is above the size limit')
@@ -200,6 +223,12 @@ async function applySections(
       const saved = plansDocument.save(plans)
       undo.push(() => plansDocument.restore(before, []))
       if (!(await saved)) throw new ImportWriteError('the plans could not be saved')
+    }
+    if (trash) {
+      const before = trashDocument.snapshot()
+      const saved = trashDocument.save(trash)
+      undo.push(() => trashDocument.restore(before, EMPTY_TRASH))
+      if (!(await saved)) throw new ImportWriteError('the trash could not be saved')
     }
     // Last, so a refused write leaves nothing after it to undo.
     if (notes && !(await AppStore.replaceNotes(notes))) {

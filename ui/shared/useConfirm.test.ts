@@ -79,7 +79,7 @@ describe('useConfirm', () => {
         return () =>
           h(ConfirmDialog, {
             show: c.isVisible.value,
-            message: '确定要删除这个待办事项吗？此操作无法撤销。',
+            message: '确定要删除这个待办事项吗？删除后可在回收站中恢复（保留30天）。',
             onConfirm: c.confirm,
             onCancel: c.cancel,
           })

@@ -107,6 +107,13 @@ export const AppStore = {
     return { saved: saveNotes() }
   },
 
+  /** Puts a note back at `index` (or the end), as a restore from the trash does. */
+  insertNote(note: Note, index: number): NoteChange {
+    state.notes.splice(Math.min(index, state.notes.length), 0, note)
+    state.availableTags = rebuildTagIndex(state.notes)
+    return { note, saved: saveNotes() }
+  },
+
   /**
    * Replaces every note (an import). Nothing changes when the list cannot be
    * written, so the screen never shows notes that are not stored.

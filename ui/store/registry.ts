@@ -3,6 +3,7 @@
 // from this table; no feature lists document names itself.
 
 import { parsePlans, type Plan } from '../plans/plans'
+import { parseTrash, type Trash } from '../trash/trash'
 import { readRaisedList, readSnoozedList } from '../todo/reminderLog'
 import type { RaisedReminder, SnoozedReminder } from '../todo/reminderLog'
 import {
@@ -50,6 +51,10 @@ function plansParser(value: unknown): ReturnType<Parser<readonly Plan[]>> {
 }
 
 const userData = { inBackups: true, inExports: true, inSync: true } as const
+// Deleted records and the deletions themselves: the user's data (a restore
+// brings the trash back with the rest), carried to other computers with the
+// records they concern, but no part of the export files.
+const keptAside = { inBackups: true, inExports: false, inSync: true } as const
 // The reminder checker's own memory: it only costs a reminder raised once more.
 const appMemory = { inBackups: false, inExports: false, inSync: false } as const
 
@@ -84,6 +89,13 @@ export const DOCUMENTS = {
     failureMessage: 'Failed to parse plans:',
     ...userData,
   } satisfies DocumentEntry<readonly Plan[]>,
+  trash: {
+    key: 'trash',
+    label: '回收站',
+    parse: parseTrash,
+    failureMessage: 'Failed to parse the trash:',
+    ...keptAside,
+  } satisfies DocumentEntry<Trash>,
   reminderLog: {
     key: 'reminderLog',
     label: '提醒记录',

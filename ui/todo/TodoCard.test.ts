@@ -380,7 +380,7 @@ describe('TodoCard delete', () => {
     await wrapper.find('.todo-card__delete').trigger('click')
     expect(wrapper.find('.confirm-dialog__title').text()).toBe('确认删除')
     expect(wrapper.find('.confirm-dialog__message').text()).toBe(
-      '确定要删除这个待办事项吗？此操作无法撤销。',
+      '确定要删除这个待办事项吗？删除后可在回收站中恢复（保留30天）。',
     )
     await wrapper.find('.confirm-dialog__cancel').trigger('click')
     expect(wrapper.emitted('delete')).toBeUndefined()
