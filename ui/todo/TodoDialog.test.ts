@@ -3,7 +3,7 @@ import { mount, type VueWrapper } from '@vue/test-utils'
 import { nextTick } from 'vue'
 import { AppStore } from '../store/AppStore'
 import TodoDialog from './TodoDialog.vue'
-import { initialDialogForm, validateDialogForm } from './dialogForm'
+import { initialDialogForm, validateDialogForm, type DialogForm } from './dialogForm'
 import type { TodoDraft, TodoRecord } from './types'
 
 // Sunday 4 May 2025, 09:08:07 local time.
@@ -131,7 +131,13 @@ describe('TodoDialog', () => {
     ],
     ['day', { interval: '2', startDate: '2026-03-05', endDate: '2026-03-05' }, null],
   ] as const)('a %s card with %j → %s', (type, fields, complaint) => {
-    const form = { ...initialDialogForm(OPENED), title: '例行', type, ...fields }
+    const form: DialogForm = {
+      ...initialDialogForm(OPENED),
+      title: '例行',
+      type,
+      ...fields,
+      weekdays: 'weekdays' in fields ? [...fields.weekdays] : [0],
+    }
     form.tasks[0].content = '例行'
     expect(validateDialogForm(form)).toBe(complaint)
   })
