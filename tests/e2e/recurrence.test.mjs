@@ -19,10 +19,33 @@ import {
   textOf,
 } from './lib/todo.mjs'
 
-async function agendaOn(session, date) {
+// Pages cross-fade: until the pages left have gone, their cards are still
+// in the document. The agenda is read once only the new dashboard is there.
+async function expectAgenda(session, date, expected) {
   await setPageDate(session, date)
   await reopenDashboard(session)
-  return agendaTitles(session)
+  await waitFor(
+    () =>
+      session.execute(
+        () =>
+          document.querySelectorAll('.dashboard').length === 1 &&
+          document.querySelector('.todo-page') === null,
+      ),
+    { message: 'only the new dashboard shown' },
+  )
+  let shown = null
+  try {
+    await waitFor(
+      async () => {
+        shown = await agendaTitles(session)
+        return JSON.stringify(shown) === JSON.stringify(expected)
+      },
+      { message: `the agenda of ${date.join('-')}` },
+    )
+  } catch (error) {
+    assert.deepEqual(shown, expected, `the agenda of ${date.join('-')}`)
+    throw error
+  }
 }
 
 async function storedCard(app, title) {
@@ -56,14 +79,15 @@ describe('recurring rules from the dialog', () => {
       assert.equal((await storedCard(app, '交房租')).dayOfMonth, -1)
       assert.equal(await textOf(session, `${cardCss(water.id)} .todo-card__date`), '每2天 08:00:00')
 
-      assert.deepEqual(await agendaOn(session, [2025, 1, 30]), ['浇花'])
-      assert.deepEqual(await agendaOn(session, [2025, 1, 31]), ['交房租'])
-      assert.deepEqual(await agendaOn(session, [2025, 2, 1]), ['浇花'])
-      assert.deepEqual(await agendaOn(session, [2025, 2, 27]), ['浇花'])
+      await expectAgenda(session, [2025, 1, 30], ['浇花'])
+      await expectAgenda(session, [2025, 1, 31], ['交房租'])
+      await expectAgenda(session, [2025, 2, 1], ['浇花'])
+      await expectAgenda(session, [2025, 2, 27], ['浇花'])
       // 28 February 2025 is the month's last day, and an off day of the other.
-      assert.deepEqual(await agendaOn(session, [2025, 2, 28]), ['交房租'])
-      assert.deepEqual(await agendaOn(session, [2025, 3, 1]), ['浇花'])
-      assert.deepEqual(await agendaOn(session, [2025, 4, 30]), ['交房租'])
+      await expectAgenda(session, [2025, 2, 28], ['交房租'])
+      await expectAgenda(session, [2025, 3, 1], ['浇花'])
+      // 90 days after the start: both are due, in time order.
+      await expectAgenda(session, [2025, 4, 30], ['浇花', '交房租'])
     } finally {
       await stopApp(app)
     }
@@ -141,11 +165,11 @@ describe('recurring rules from the dialog', () => {
         { message: 'the new rule on the card' },
       )
 
-      assert.deepEqual(await agendaOn(session, [2025, 4, 30]), ['晨跑'])
-      assert.deepEqual(await agendaOn(session, [2025, 5, 1]), [])
-      assert.deepEqual(await agendaOn(session, [2025, 5, 30]), ['晨跑'])
+      await expectAgenda(session, [2025, 4, 30], ['晨跑'])
+      await expectAgenda(session, [2025, 5, 1], [])
+      await expectAgenda(session, [2025, 5, 30], ['晨跑'])
       // Past its end date.
-      assert.deepEqual(await agendaOn(session, [2025, 6, 2]), [])
+      await expectAgenda(session, [2025, 6, 2], [])
     } finally {
       await stopApp(app)
     }
