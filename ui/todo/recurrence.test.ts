@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { dateText } from './cardDate'
 import {
+  editableInPlace,
   firstOccurrenceAfter,
   isDueOnDay,
   latestOccurrenceOnOrBefore,
@@ -269,5 +270,20 @@ describe('how a rule reads and sorts', () => {
         { type: 'year', month: 2, dayOfMonth: 29 },
       ]),
     ).toEqual([1201, 229])
+  })
+})
+
+describe('what the card changes in place', () => {
+  it.each<[Partial<ScheduleFields>, boolean]>([
+    [{ type: 'normal', datetime: '2026-12-14 10:00:00' }, true],
+    [{ type: 'day' }, true],
+    [{ type: 'week', dayOfWeek: 3 }, true],
+    [{ type: 'month', dayOfMonth: 15 }, true],
+    [{ type: 'week', dayOfWeek: 3, weekdays: [3] }, false],
+    [{ type: 'day', interval: 2, startDate: '2026-03-05' }, false],
+    [{ type: 'month', dayOfMonth: -1 }, false],
+    [{ type: 'year', month: 3, dayOfMonth: 5 }, false],
+  ])('%j: %s', (fields, inPlace) => {
+    expect(editableInPlace(card(fields))).toBe(inPlace)
   })
 })

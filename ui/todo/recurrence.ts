@@ -392,7 +392,8 @@ export function editableInPlace(card: ScheduleFields): boolean {
   if (card.type === 'normal' || !isRecurring(card)) return true
   if (intervalOf(card.interval) > 1 || validDateKey(card.startDate)) return false
   if (card.type === 'day') return true
-  if (card.type === 'week') return !(Array.isArray(card.weekdays) && card.weekdays.length > 1)
+  // A list of weekdays, even of one, outranks the single weekday the card's editor sets.
+  if (card.type === 'week') return !(Array.isArray(card.weekdays) && card.weekdays.length > 0)
   if (card.type === 'month') return card.dayOfMonth !== LAST_DAY_OF_MONTH
   return false
 }
