@@ -19,13 +19,33 @@ export default defineConfig({
   },
   test: {
     environment: 'happy-dom',
-    include: ['**/*.test.ts'],
-    exclude: ['node_modules/**', 'dist/**'],
     setupFiles: ['./shared/vitestSetup.ts'],
     // Only bounds a hang: on a loaded machine a mount can take many seconds.
     testTimeout: 30_000,
     hookTimeout: 60_000,
-    // Through Vite's transforms, so the tests see the editor as it is bundled.
-    server: { deps: { inline: ['md-editor-v3'] } },
+    // Through Vite's transforms, so the tests see the editor as it is
+    // bundled; the rule engine's Node entry is a bundle without named exports.
+    server: { deps: { inline: ['md-editor-v3', 'rrule'] } },
+    projects: [
+      {
+        extends: true,
+        test: {
+          name: 'unit',
+          include: ['**/*.test.ts'],
+          exclude: ['node_modules/**', 'dist/**', '**/*.newyork.test.ts'],
+        },
+      },
+      // Tables that need a zone with daylight saving run in one, whatever
+      // the machine's own zone is.
+      {
+        extends: true,
+        test: {
+          name: 'new-york',
+          include: ['**/*.newyork.test.ts'],
+          exclude: ['node_modules/**', 'dist/**'],
+          env: { TZ: 'America/New_York' },
+        },
+      },
+    ],
   },
 })

@@ -8,10 +8,13 @@ import assert from "node:assert/strict";
 import { launchApp, waitFor } from "./lib/app.mjs";
 import { startDesktopServices } from "./lib/desktop.mjs";
 import {
+  agendaTitles,
   dueAhead,
   popupShown,
   pressPopupButton,
+  reopenDashboard,
   seed,
+  setPageDate,
   stopApp,
 } from "./lib/todo.mjs";
 
@@ -153,57 +156,6 @@ describe("reminders raised together and per occurrence", () => {
     }
   });
 });
-
-// The page's clock set to noon of a local date (a fixed time source): every
-// `new Date()` and `Date.now()` in the page reads from it from now on.
-function setPageDate(session, [year, month, day]) {
-  return session.execute(
-    (y, m, d) => {
-      const Real = window.__realDate ?? Date;
-      window.__realDate = Real;
-      const offset = new Real(y, m - 1, d, 12, 0, 0).getTime() - Real.now();
-      class Shifted extends Real {
-        constructor(...args) {
-          if (args.length === 0) super(Real.now() + offset);
-          else super(...args);
-        }
-        static now() {
-          return Real.now() + offset;
-        }
-      }
-      window.Date = Shifted;
-    },
-    year,
-    month,
-    day,
-  );
-}
-
-// Leaves the dashboard and comes back through the navigation bar, so it
-// reads the day afresh.
-async function reopenDashboard(session) {
-  await (await session.find('.top-navbar a[href="/todo"]')).click();
-  await waitFor(
-    () => session.execute(() => document.querySelector(".todo-page") !== null),
-    {
-      message: "the todo page",
-    },
-  );
-  await (await session.find('.top-navbar a[href="/"]')).click();
-  await waitFor(
-    () => session.execute(() => document.querySelector(".dashboard") !== null),
-    {
-      message: "the dashboard",
-    },
-  );
-}
-
-const agendaTitles = (session) =>
-  session.execute(() =>
-    [...document.querySelectorAll(".today .todo-card__title")].map((e) =>
-      e.textContent.trim(),
-    ),
-  );
 
 describe("recurrence on the agenda", () => {
   test("a workdays card is on the agenda on a Monday and not on a Saturday", async () => {

@@ -3,8 +3,8 @@ import { mount, type VueWrapper } from '@vue/test-utils'
 import { nextTick } from 'vue'
 import { AppStore } from '../store/AppStore'
 import TodoDialog from './TodoDialog.vue'
-import { initialDialogForm, validateDialogForm } from './dialogForm'
-import type { TodoDraft } from './types'
+import { initialDialogForm, validateDialogForm, type DialogForm } from './dialogForm'
+import type { TodoDraft, TodoRecord } from './types'
 
 // Sunday 4 May 2025, 09:08:07 local time.
 const OPENED = new Date(2025, 4, 4, 9, 8, 7)
@@ -121,15 +121,35 @@ describe('TodoDialog', () => {
   })
 
   it.each([
-    ['week', { weekday: '' }, '请选择每周待办的星期'],
-    ['week', { weekday: '7' }, '请选择每周待办的星期'],
-    ['week', { weekday: '0' }, null],
+    ['week', { weekdays: [] }, '请选择每周待办的星期'],
+    ['week', { weekdays: [7] }, '请选择每周待办的星期'],
+    ['week', { weekdays: [0] }, null],
     ['month', { day: '1' }, null],
     ['month', { day: 31 }, null],
     // A day is only asked of monthly cards.
-    ['normal', { day: '', weekday: '' }, null],
+    ['normal', { day: '', weekdays: [] }, null],
+    ['month', { day: '', lastDay: true }, null],
+    ['year', { month: '2', day: '29' }, null],
+    ['year', { month: '2', day: '30' }, '请输入有效的每年日期'],
+    ['year', { month: '4', day: '31' }, '请输入有效的每年日期'],
+    ['day', { interval: '0' }, '重复间隔须为1-99的整数'],
+    ['day', { interval: '2.5' }, '重复间隔须为1-99的整数'],
+    ['week', { weekdays: [1], interval: '100' }, '重复间隔须为1-99的整数'],
+    ['day', { interval: '2', startDate: '' }, '请选择开始日期'],
+    [
+      'day',
+      { interval: '2', startDate: '2026-03-05', endDate: '2026-03-04' },
+      '结束日期不能早于开始日期',
+    ],
+    ['day', { interval: '2', startDate: '2026-03-05', endDate: '2026-03-05' }, null],
   ] as const)('a %s card with %j → %s', (type, fields, complaint) => {
-    const form = { ...initialDialogForm(OPENED), title: '例行', type, ...fields }
+    const form: DialogForm = {
+      ...initialDialogForm(OPENED),
+      title: '例行',
+      type,
+      ...fields,
+      weekdays: 'weekdays' in fields ? [...fields.weekdays] : [0],
+    }
     form.tasks[0].content = '例行'
     expect(validateDialogForm(form)).toBe(complaint)
   })
@@ -162,16 +182,59 @@ describe('TodoDialog', () => {
     ['day', {}, { datetime: '09:08:07', type: 'day' }],
     ['week', {}, { datetime: '09:08:07', type: 'week', dayOfWeek: 0 }],
     ['week', { weekday: '6', time: '18:30' }, { datetime: '18:30:00', type: 'week', dayOfWeek: 6 }],
+    [
+      'week',
+      { weekday: '6', more: ['3'] },
+      { datetime: '09:08:07', type: 'week', dayOfWeek: 3, weekdays: [3, 6] },
+    ],
+    ['month', { lastDay: true }, { datetime: '09:08:07', type: 'month', dayOfMonth: -1 }],
+    [
+      'year',
+      { month: '2', day: '29' },
+      { datetime: '09:08:07', type: 'year', dayOfMonth: 29, month: 2 },
+    ],
+    [
+      'day',
+      { interval: '2', start: '2025-05-10' },
+      { datetime: '09:08:07', type: 'day', interval: 2, startDate: '2025-05-10' },
+    ],
     ['month', {}, { datetime: '09:08:07', type: 'month', dayOfMonth: 4 }],
     ['month', { day: '31' }, { datetime: '09:08:07', type: 'month', dayOfMonth: 31 }],
     ['month', { day: '12.7' }, { datetime: '09:08:07', type: 'month', dayOfMonth: 12 }],
   ])(
     'submits a "%s" card %j',
-    async (type, fields: { weekday?: string; day?: string; time?: string }, expected) => {
+    async (
+      type,
+      fields: {
+        weekday?: string
+        more?: string[]
+        day?: string
+        time?: string
+        lastDay?: boolean
+        month?: string
+        interval?: string
+        start?: string
+      },
+      expected,
+    ) => {
       await wrapper.find('.todo-dialog__title-input').setValue('例行')
       await chooseType(wrapper, type)
-      if (fields.weekday !== undefined)
-        await wrapper.find('.todo-dialog__weekday-select').setValue(fields.weekday)
+      // The picker starts on today's weekday (a Sunday): a click takes it off.
+      if (fields.weekday !== undefined) {
+        await wrapper.find('.todo-dialog__weekday[data-weekday="0"]').trigger('click')
+        await wrapper
+          .find(`.todo-dialog__weekday[data-weekday="${fields.weekday}"]`)
+          .trigger('click')
+      }
+      for (const day of fields.more ?? [])
+        await wrapper.find(`.todo-dialog__weekday[data-weekday="${day}"]`).trigger('click')
+      if (fields.lastDay) await wrapper.find('.todo-dialog__last-day').setValue(true)
+      if (fields.month !== undefined)
+        await wrapper.find('.todo-dialog__month-select').setValue(fields.month)
+      if (fields.interval !== undefined)
+        await wrapper.find('#todo-dialog-interval').setValue(fields.interval)
+      if (fields.start !== undefined)
+        await wrapper.find('#todo-dialog-start').setValue(fields.start)
       if (fields.day !== undefined)
         await wrapper.find('.todo-dialog__day-input').setValue(fields.day)
       if (fields.time !== undefined)
@@ -247,5 +310,97 @@ describe('TodoDialog', () => {
 
   it('limits the title to 16 characters', () => {
     expect(wrapper.find('.todo-dialog__title-input').attributes('maxlength')).toBe('16')
+  })
+})
+
+describe('TodoDialog editing a card', () => {
+  const WORKDAY_CARD: TodoRecord = {
+    id: '1',
+    title: '上班打卡',
+    datetime: '08:30:00',
+    type: 'week',
+    tasks: [{ id: 't', content: '打卡', completed: true }],
+    icon: '⭐',
+    bgColor: '#FFD6E7',
+    dayOfWeek: 1,
+    weekdays: [1, 2, 3, 4, 5],
+    endDate: '2025-12-31',
+    reminder: 'none',
+  }
+
+  let wrapper: VueWrapper
+
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ['Date'] })
+    vi.setSystemTime(OPENED)
+    vi.spyOn(console, 'log').mockImplementation(() => undefined)
+    wrapper = mount(TodoDialog, { props: { card: WORKDAY_CARD }, attachTo: document.body })
+  })
+
+  afterEach(() => {
+    wrapper.unmount()
+    vi.restoreAllMocks()
+    vi.useRealTimers()
+  })
+
+  const pressed = () =>
+    wrapper
+      .findAll('.todo-dialog__weekday')
+      .filter((button) => button.attributes('aria-pressed') === 'true')
+      .map((button) => button.attributes('data-weekday'))
+
+  it('opens on the card: its rule, time, end date and reminder choice, no task rows', () => {
+    expect(wrapper.find('.todo-dialog__heading').text()).toBe('编辑待办事项')
+    expect(wrapper.findAll('.todo-dialog__task')).toHaveLength(0)
+    expect(pressed()).toEqual(['1', '2', '3', '4', '5'])
+    expect(wrapper.find('.todo-dialog__workdays').attributes('aria-pressed')).toBe('true')
+    expect((wrapper.find('#todo-dialog-end').element as HTMLInputElement).value).toBe('2025-12-31')
+    expect((wrapper.find('#todo-dialog-reminder').element as HTMLSelectElement).value).toBe('none')
+    // A recurring card may take another rule, not become a one-time card.
+    expect(wrapper.findAll('#todo-dialog-type option').map((o) => o.text())).toEqual([
+      '每日待办',
+      '每周待办',
+      '每月待办',
+      '每年待办',
+    ])
+  })
+
+  it('hands over the new rule; a change of type keeps the time of day', async () => {
+    await wrapper.find('.todo-dialog__weekday[data-weekday="2"]').trigger('click')
+    await wrapper.find('#todo-dialog-interval').setValue('2')
+    await wrapper.find('#todo-dialog-reminder').setValue('due')
+    await wrapper.find('#todo-dialog-end').setValue('')
+    await wrapper.find('.todo-dialog__confirm').trigger('click')
+    expect(confirmed(wrapper)[0]).toEqual({
+      title: '上班打卡',
+      tasks: [],
+      datetime: '08:30:00',
+      type: 'week',
+      dayOfWeek: 1,
+      weekdays: [1, 3, 4, 5],
+      reminder: 'due',
+      interval: 2,
+      startDate: '2025-05-04',
+    })
+
+    await chooseType(wrapper, 'month')
+    await wrapper.find('.todo-dialog__last-day').setValue(true)
+    await wrapper.find('.todo-dialog__confirm').trigger('click')
+    expect(confirmed(wrapper)[1]).toMatchObject({
+      datetime: '08:30:00',
+      type: 'month',
+      dayOfMonth: -1,
+    })
+  })
+
+  it('keeps a one-time card one: only its date-time and reminder choice change', () => {
+    wrapper.unmount()
+    const once = { ...WORKDAY_CARD, type: 'normal' as const, datetime: '2025-06-01 10:00:00' }
+    wrapper = mount(TodoDialog, { props: { card: once }, attachTo: document.body })
+    const select = wrapper.find<HTMLSelectElement>('.todo-dialog__type-select')
+    expect(select.element.disabled).toBe(true)
+    expect(
+      (wrapper.find('.todo-dialog__datetime-input').element as HTMLInputElement).value,
+    ).toMatch(/^2025-06-01T10:00/)
   })
 })

@@ -8,32 +8,21 @@ import {
   normalizeTimeOfDay,
   parseLocalDateTime,
 } from './datetime'
-import { WEEKDAY_LABELS, WORKDAYS, type TodoRecord } from './types'
+import { isRecurring, recurrenceText, type ScheduleFields } from './recurrence'
+import type { TodoRecord } from './types'
 
-function weekdaysText(card: Pick<TodoRecord, 'dayOfWeek' | 'weekdays'>): string {
-  const days = Array.isArray(card.weekdays) ? card.weekdays : []
-  if (days.length === 0) return `周${WEEKDAY_LABELS[card.dayOfWeek ?? 0] ?? ''}`
-  if (days.length === WORKDAYS.length && WORKDAYS.every((day) => days.includes(day)))
-    return '工作日'
-  // Monday first, as the week is shown everywhere else.
-  const ordered = [...days].sort((a, b) => ((a + 6) % 7) - ((b + 6) % 7))
-  return `周${ordered.map((day) => WEEKDAY_LABELS[day] ?? '').join('、')}`
-}
-
-/** "每日 09:30:00", "周三 09:30:00", "工作日 09:30:00", "周一、三 09:30:00", "每月15号 09:30:00", or the stored date-time. */
-export function dateText(
-  card: Pick<TodoRecord, 'type' | 'datetime' | 'dayOfWeek' | 'dayOfMonth' | 'weekdays'>,
-): string {
-  switch (card.type) {
-    case 'day':
-      return `每日 ${card.datetime}`
-    case 'week':
-      return `${weekdaysText(card)} ${card.datetime}`
-    case 'month':
-      return `每月${card.dayOfMonth ?? 1}号 ${card.datetime}`
-    default:
-      return card.datetime
-  }
+/**
+ * "每日 09:30:00", "周三 09:30:00", "工作日 09:30:00", "每2天 09:30:00",
+ * "每月最后一天 09:30:00", "每年3月5日 09:30:00 至2027-12-31"… or the stored date-time.
+ */
+export function dateText(card: ScheduleFields): string {
+  if (!isRecurring(card)) return card.datetime
+  const rule = recurrenceText(card)
+  const end = rule.indexOf(' 至')
+  // The time goes before the end date, which reads last.
+  return end < 0
+    ? `${rule} ${card.datetime}`
+    : `${rule.slice(0, end)} ${card.datetime}${rule.slice(end)}`
 }
 
 /**

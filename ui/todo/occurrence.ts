@@ -23,8 +23,8 @@ import {
   parseTimeOfDay,
   type LocalDate,
 } from './datetime'
-import { calendarDay, isDueOnDay, type CalendarDay } from './schedule'
-import type { TodoType } from './types'
+import { isDueOnDay, isRecurring, type ScheduleFields } from './recurrence'
+import { calendarDay, type CalendarDay } from './schedule'
 
 const MATCH_TOLERANCE_S = 2
 // Lead times longer than this are only caught up for occurrences due within
@@ -209,13 +209,7 @@ function matchRecurring(card: RecurringCardShape, plan: TickPlan): readonly Remi
   return matches ?? NO_MATCHES
 }
 
-interface RecurringCardShape {
-  id: unknown
-  type: TodoType
-  datetime: string
-  dayOfWeek?: number
-  dayOfMonth?: number | null
-}
+type RecurringCardShape = ScheduleFields & { id: unknown }
 
 /**
  * The reminders one card raises at this tick, in the order of the lead
@@ -225,7 +219,7 @@ export function matchReminders(card: unknown, plan: TickPlan): readonly Reminder
   if (plan.leads.length === 0 || card === null || typeof card !== 'object') return NO_MATCHES
   const { type, datetime, id } = card as Record<string, unknown>
   if (type === 'normal') return matchNormal(id, datetime, plan)
-  if (type === 'day' || type === 'week' || type === 'month') {
+  if (isRecurring({ type })) {
     return matchRecurring(card as RecurringCardShape, plan)
   }
   return NO_MATCHES
@@ -286,7 +280,7 @@ export function occursAt(card: unknown, due: number): boolean {
   if (card === null || typeof card !== 'object') return false
   const { type, datetime } = card as Record<string, unknown>
   if (type === 'normal') return instantOf(datetime) === due
-  if (type !== 'day' && type !== 'week' && type !== 'month') return false
+  if (!isRecurring({ type })) return false
   const time = parseTimeOfDay(datetime)
   const date = localDateOf(new Date(due))
   return (

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest'
 import {
   currentOccurrenceKey,
   mergeCardPatch,
+  rescheduleCard,
   stampOccurrenceDates,
   ticksCountFor,
   withCurrentTicks,
@@ -124,5 +125,60 @@ describe('mergeCardPatch', () => {
     const merged = mergeCardPatch(monday, { datetime: '08:00:00', dayOfWeek: 2 }, WED)
     expect(merged.occurrenceDate).toBe('2025-04-29')
     expect(merged.tasks[0].completed).toBe(true)
+  })
+})
+
+describe('a card after the edit dialog', () => {
+  // Monday 14 December 2026, 10:00.
+  const MONDAY = new Date(2026, 11, 14, 10)
+  const DAILY: TodoRecord = {
+    id: '7',
+    title: '吃药',
+    datetime: '08:00:00',
+    type: 'day',
+    tasks: [{ id: 'a', content: '吃药', completed: true }],
+    icon: '⭐',
+    bgColor: '#FFD6E7',
+    occurrenceDate: '2026-12-14',
+    endDate: '2026-12-31',
+    reminder: 'none',
+  }
+
+  it('takes the new rule, drops members it no longer uses and keeps today’s ticks on today’s occurrence', () => {
+    const next = rescheduleCard(
+      DAILY,
+      {
+        title: '吃药',
+        tasks: [],
+        datetime: '08:00:00',
+        type: 'day',
+        interval: 2,
+        startDate: '2026-12-14',
+      },
+      MONDAY,
+    )
+    expect(next).toEqual({
+      id: '7',
+      title: '吃药',
+      datetime: '08:00:00',
+      type: 'day',
+      tasks: [{ id: 'a', content: '吃药', completed: true }],
+      icon: '⭐',
+      bgColor: '#FFD6E7',
+      interval: 2,
+      startDate: '2026-12-14',
+      occurrenceDate: '2026-12-14',
+    })
+  })
+
+  it('moves the ticks to the occurrence current under the new rule', () => {
+    // Every 2 days from yesterday: today is no due day, yesterday's occurrence is current.
+    const next = rescheduleCard(
+      DAILY,
+      { ...DAILY, tasks: [], interval: 2, startDate: '2026-12-13' },
+      MONDAY,
+    )
+    expect(next.occurrenceDate).toBe('2026-12-13')
+    expect(next.tasks[0].completed).toBe(true)
   })
 })

@@ -5,29 +5,20 @@
 // show unticked again. A one-time card has one occurrence and keeps its ticks.
 // Pure: the caller passes the clock.
 
-import { addDays, formatDateKey, localDateOf, type LocalDate } from './datetime'
-import { calendarDay, isDueOnDay } from './schedule'
-import type { TodoPatch, TodoRecord } from './types'
+import { localDateOf } from './datetime'
+import {
+  firstOccurrenceAfter,
+  isRecurring,
+  latestOccurrenceOnOrBefore,
+  SCHEDULE_MEMBERS,
+  type ScheduleFields,
+} from './recurrence'
+import { withScheduleOf } from './records'
+import type { TodoDraft, TodoPatch, TodoRecord } from './types'
 
-// Far enough back and ahead for every rule: a yearly 29 February can be
-// eight years from the last one (no leap day in 1900 or 2100).
-const SEARCH_DAYS = 8 * 366 + 1
+export { isRecurring }
 
-type ScheduledCard = Pick<TodoRecord, 'type' | 'datetime'> &
-  Partial<Pick<TodoRecord, 'dayOfWeek' | 'dayOfMonth' | 'occurrenceDate'>>
-
-export function isRecurring(card: { type?: unknown }): boolean {
-  return card.type === 'day' || card.type === 'week' || card.type === 'month'
-}
-
-function scan(card: ScheduledCard, from: LocalDate, step: 1 | -1): string | null {
-  let date = from
-  for (let walked = 0; walked < SEARCH_DAYS; walked += 1) {
-    if (isDueOnDay(card, calendarDay(date))) return formatDateKey(date)
-    date = addDays(date, step)
-  }
-  return null
-}
+type ScheduledCard = ScheduleFields & Partial<Pick<TodoRecord, 'occurrenceDate'>>
 
 /**
  * The date key (YYYY-MM-DD) of the card's current occurrence: its latest due
@@ -37,7 +28,7 @@ function scan(card: ScheduledCard, from: LocalDate, step: 1 | -1): string | null
 export function currentOccurrenceKey(card: ScheduledCard, now: Date): string | null {
   if (!isRecurring(card)) return null
   const today = localDateOf(now)
-  return scan(card, today, -1) ?? scan(card, addDays(today, 1), 1)
+  return latestOccurrenceOnOrBefore(card, today) ?? firstOccurrenceAfter(card, today)
 }
 
 // A recurring card stored before occurrences had ticks of their own: its
@@ -102,7 +93,7 @@ export function stampOccurrenceDates(list: readonly unknown[], now: Date): unkno
   return changed ? next : null
 }
 
-const SCHEDULE_FIELDS: readonly (keyof TodoPatch)[] = ['datetime', 'dayOfWeek', 'dayOfMonth']
+const SCHEDULE_FIELDS: readonly string[] = ['type', 'datetime', ...SCHEDULE_MEMBERS]
 
 /**
  * The card with a change from its tile merged in. The ticks the user saw
@@ -115,4 +106,18 @@ export function mergeCardPatch(card: TodoRecord, patch: TodoPatch, now: Date): T
   const current = currentOccurrenceKey(merged, now)
   if (current !== null) merged.occurrenceDate = current
   return merged
+}
+
+/**
+ * The card after the edit dialog: title, time, rule and reminder choice
+ * replaced. As with a change on the tile, the ticks the user saw carry over
+ * to the occurrence current under the new rule.
+ */
+export function rescheduleCard(card: TodoRecord, draft: TodoDraft, now: Date): TodoRecord {
+  const next = withScheduleOf(withCurrentTicks(card, now), draft)
+  delete next.occurrenceDate
+  if (!isRecurring(next)) return next
+  const current = currentOccurrenceKey(next, now)
+  if (current !== null) next.occurrenceDate = current
+  return next
 }

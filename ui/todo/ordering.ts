@@ -2,6 +2,7 @@
 // edit, the dated groups of the list and the timeline, and the recurring row.
 
 import { instantOf } from './datetime'
+import { recurrenceSortKey } from './recurrence'
 import { stableSort } from './schedule'
 import type { RecurringType, TodoRecord } from './types'
 
@@ -80,27 +81,14 @@ export function groupDatedCards(cards: readonly TodoRecord[], hideFinished = fal
   }))
 }
 
-// Monday first, Sunday last; a missing weekday first of all.
-function weekKey(card: TodoRecord): number {
-  const day = typeof card.dayOfWeek === 'number' ? card.dayOfWeek : 0
-  return day === 0 && typeof card.dayOfWeek === 'number' ? 7 : day
-}
-
-function monthKey(card: TodoRecord): number {
-  return typeof card.dayOfMonth === 'number' ? card.dayOfMonth : 1
-}
-
 /** The cards of one recurring type, in the order of the recurring bar's row. */
 export function recurringRow(cards: readonly TodoRecord[], type: RecurringType): TodoRecord[] {
   const row = cards.filter((card) => card.type === type)
   const byTime = (a: TodoRecord, b: TodoRecord) =>
     compareTexts(textOf(a.datetime), textOf(b.datetime))
-  switch (type) {
-    case 'week':
-      return stableSort(row, (a, b) => compareNumbers(weekKey(a), weekKey(b)) || byTime(a, b))
-    case 'month':
-      return stableSort(row, (a, b) => compareNumbers(monthKey(a), monthKey(b)) || byTime(a, b))
-    default:
-      return stableSort(row, byTime)
-  }
+  // Weekly by weekday (Monday first), monthly by day, yearly by date; then by time.
+  return stableSort(
+    row,
+    (a, b) => compareNumbers(recurrenceSortKey(a), recurrenceSortKey(b)) || byTime(a, b),
+  )
 }

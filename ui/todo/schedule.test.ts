@@ -185,14 +185,14 @@ describe('workdays and end dates from the dialog to the card', () => {
       ...initialDialogForm(NOW),
       title: '上班打卡',
       type: 'week' as const,
-      weekday: 'workdays',
+      weekdays: [5, 1, 3, 2, 4],
       timeValue: '09:00:00',
       endDate: '2025-12-31',
     }
     form.tasks[0].content = '打卡'
     const record = buildTodoRecord(draftFromForm(form), 1)
     expect(record).toMatchObject({ weekdays: [1, 2, 3, 4, 5], dayOfWeek: 1, endDate: '2025-12-31' })
-    expect(dateText(record)).toBe('工作日 09:00:00')
-    expect(dateText({ ...record, weekdays: [0, 3, 1] })).toBe('周一、三、日 09:00:00')
+    expect(dateText(record)).toBe('工作日 09:00:00 至2025-12-31')
+    expect(dateText({ ...record, weekdays: [0, 3, 1] })).toBe('周一、三、日 09:00:00 至2025-12-31')
   })
 })

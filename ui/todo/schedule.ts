@@ -2,7 +2,6 @@
 // passes the clock.
 
 import {
-  formatDateKey,
   instantOf,
   localDateOf,
   parseLocalDateTime,
@@ -10,7 +9,7 @@ import {
   weekdayOf,
   type LocalDate,
 } from './datetime'
-import type { TodoRecord } from './types'
+import { isDueOnDay, type ScheduleFields } from './recurrence'
 
 /** A local calendar date with its weekday (0 = Sunday), worked out once. */
 export interface CalendarDay extends LocalDate {
@@ -21,39 +20,10 @@ export function calendarDay(date: LocalDate): CalendarDay {
   return { ...date, weekday: weekdayOf(date) }
 }
 
-type CardLike = Pick<TodoRecord, 'type' | 'datetime'> &
-  Partial<Pick<TodoRecord, 'dayOfWeek' | 'dayOfMonth' | 'weekdays' | 'endDate'>>
+type CardLike = ScheduleFields
 
-// A recurring card's occurrences stop after its end date (a date key compares as text).
-function endedBefore(card: CardLike, day: CalendarDay): boolean {
-  return (
-    card.type !== 'normal' &&
-    typeof card.endDate === 'string' &&
-    card.endDate !== '' &&
-    formatDateKey(day) > card.endDate
-  )
-}
-
-/** Whether the card is due on the given local date; the time of day plays no part. */
-export function isDueOnDay(card: CardLike, day: CalendarDay): boolean {
-  if (endedBefore(card, day)) return false
-  switch (card.type) {
-    case 'day':
-      return true
-    case 'week':
-      if (Array.isArray(card.weekdays) && card.weekdays.length > 0) {
-        return card.weekdays.includes(day.weekday)
-      }
-      return typeof card.dayOfWeek === 'number' && card.dayOfWeek === day.weekday
-    case 'month':
-      // No clamping: the 31st is not due in a month of 30 days.
-      return typeof card.dayOfMonth === 'number' && card.dayOfMonth === day.day
-    default: {
-      const due = parseLocalDateTime(card.datetime)
-      return due !== null && due.year === day.year && due.month === day.month && due.day === day.day
-    }
-  }
-}
+// The rule itself lives with the rest of recurrence.
+export { isDueOnDay }
 
 export function isDueToday(card: CardLike, now: Date): boolean {
   return isDueOnDay(card, calendarDay(localDateOf(now)))

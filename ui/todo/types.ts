@@ -1,7 +1,7 @@
 // The stored shape of one todo card under the `todoList` key, and the fixed
 // palettes and labels that go with it.
 
-export type TodoType = 'normal' | 'day' | 'week' | 'month'
+export type TodoType = 'normal' | 'day' | 'week' | 'month' | 'year'
 
 export type RecurringType = Exclude<TodoType, 'normal'>
 
@@ -34,7 +34,10 @@ export interface TodoRecord {
   bgColor: string
   /** Only for "week": 0 = Sunday … 6 = Saturday. */
   dayOfWeek?: number
-  /** Only for "month": 1 to 31; null when the dialog's day field was left empty. */
+  /**
+   * For "month" and "year": 1 to 31, or −1 for the last day of the month;
+   * null when the dialog's day field was left empty.
+   */
   dayOfMonth?: number | null
   /**
    * Only for recurring cards: the date (YYYY-MM-DD) of the occurrence the
@@ -47,6 +50,12 @@ export interface TodoRecord {
   endDate?: string
   /** Which reminders the card raises; absent means "default". */
   reminder?: ReminderChoice
+  /** Only for recurring cards: every N days, weeks, months or years; absent means 1. */
+  interval?: number
+  /** Only for recurring cards: the first possible date (YYYY-MM-DD), where the counting of N starts. */
+  startDate?: string
+  /** Only for "year": the month, 1 to 12. */
+  month?: number
 }
 
 /** What the card emits: one of title, date (with its recurrence day) or tasks. */
@@ -71,20 +80,24 @@ export interface TodoDraft {
   weekdays?: number[]
   endDate?: string
   reminder?: ReminderChoice
+  interval?: number
+  startDate?: string
+  month?: number
 }
 
 /** Monday to Friday. */
 export const WORKDAYS: readonly number[] = [1, 2, 3, 4, 5]
 
-export const TODO_TYPES: readonly TodoType[] = ['normal', 'day', 'week', 'month']
+export const TODO_TYPES: readonly TodoType[] = ['normal', 'day', 'week', 'month', 'year']
 
-export const RECURRING_TYPES: readonly RecurringType[] = ['day', 'week', 'month']
+export const RECURRING_TYPES: readonly RecurringType[] = ['day', 'week', 'month', 'year']
 
 export const TODO_TYPE_LABELS: Readonly<Record<TodoType, string>> = {
   normal: '普通待办',
   day: '每日待办',
   week: '每周待办',
   month: '每月待办',
+  year: '每年待办',
 }
 
 /** Indexed by `dayOfWeek`; shown as 周日 … 周六. */

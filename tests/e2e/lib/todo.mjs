@@ -8,7 +8,12 @@ import { waitFor, windowOf, writeDocuments } from './app.mjs'
 export const TODO_URL = 'vesk://localhost/todo'
 
 // WebDriver key codes.
-export const KEY = { enter: '\uE007', backspace: '\uE003', control: '\uE009', escape: '\uE00C' }
+export const KEY = {
+  enter: '\uE007',
+  backspace: '\uE003',
+  control: '\uE009',
+  escape: '\uE00C',
+}
 
 export const ICON_PALETTE = ['⭐', '🔔', '📌', '📝', '📅', '📊', '📈', '📚', '💼', '🎯', '🛠️', '🔧']
 export const COLOR_PALETTE = [
@@ -87,7 +92,10 @@ export async function doubleClick(session, element) {
       window.scrollTo(0, 0)
       const centre = () => {
         const box = el.getBoundingClientRect()
-        return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) }
+        return {
+          x: Math.round(box.left + box.width / 2),
+          y: Math.round(box.top + box.height / 2),
+        }
       }
       const frame = () => new Promise((res) => setTimeout(() => requestAnimationFrame(res), 50))
       let last = centre()
@@ -176,8 +184,9 @@ export const cardCss = (id) => `.todo-card[data-id="${id}"]`
  * Creates a card through the page's dialog: types the title and the task
  * texts with real keys, picks the type and sets the date fields.
  * `when` holds the field values by type: { datetime } for "normal" (as
- * YYYY-MM-DDTHH:MM:SS), { time } for "day", { weekday, time } for "week",
- * { day, time } for "month". `tasks` are typed into the rows from the
+ * YYYY-MM-DDTHH:MM:SS), { time } for "day", { weekday or weekdays, time } for
+ * "week", { day or lastDay, time } for "month", { month, day, time } for
+ * "year"; { interval, start, end } for any recurring type. `tasks` are typed into the rows from the
  * second on when the first was mirrored from the title (pass `firstTask`
  * to type into the first row too).
  */
@@ -202,15 +211,26 @@ export async function createCard(
   if (type === 'day' && when.time !== undefined) {
     await setField(session, '#todo-dialog-when', when.time)
   }
-  if (type === 'week' && when.weekday !== undefined) {
-    await setField(session, '.todo-dialog__weekday-select', String(when.weekday))
+  if (type === 'week' && (when.weekday !== undefined || when.weekdays !== undefined)) {
+    await pickWeekdays(session, when.weekdays ?? [when.weekday])
   }
-  if (type === 'month' && when.day !== undefined) {
+  if (type === 'year' && when.month !== undefined) {
+    await setField(session, '.todo-dialog__month-select', String(when.month))
+  }
+  if ((type === 'month' || type === 'year') && when.day !== undefined) {
     await setField(session, '.todo-dialog__day-input', String(when.day))
   }
-  if ((type === 'week' || type === 'month') && when.time !== undefined) {
+  if (type === 'month' && when.lastDay) {
+    await (await session.find('.todo-dialog__last-day')).click()
+  }
+  if (type !== 'normal' && type !== 'day' && when.time !== undefined) {
     await setField(session, '.todo-dialog__recurrence .todo-dialog__time-input', when.time)
   }
+  if (when.interval !== undefined) {
+    await setField(session, '#todo-dialog-interval', String(when.interval))
+  }
+  if (when.start !== undefined) await setField(session, '#todo-dialog-start', when.start)
+  if (when.end !== undefined) await setField(session, '#todo-dialog-end', when.end)
   if (firstTask !== undefined) {
     const first = await session.find('.todo-dialog__task-input')
     await first.clear()
@@ -226,6 +246,77 @@ export async function createCard(
     message: 'the dialog to close',
   })
 }
+
+/** Presses the dialog's weekday buttons so that exactly `days` (0 = Sunday …) are on. */
+export async function pickWeekdays(session, days) {
+  const pressed = await session.execute(() =>
+    [...document.querySelectorAll('.todo-dialog__weekday[aria-pressed="true"]')].map((b) =>
+      Number(b.dataset.weekday),
+    ),
+  )
+  for (let day = 0; day < 7; day += 1) {
+    if (pressed.includes(day) !== days.includes(day)) {
+      await (await session.find(`.todo-dialog__weekday[data-weekday="${day}"]`)).click()
+    }
+  }
+  await waitFor(
+    () =>
+      session.execute(
+        (want) =>
+          [...document.querySelectorAll('.todo-dialog__weekday[aria-pressed="true"]')]
+            .map((b) => Number(b.dataset.weekday))
+            .sort()
+            .join() === want,
+        [...days].sort().join(),
+      ),
+    { message: `weekdays ${days} picked` },
+  )
+}
+
+/**
+ * Moves the page's clock to noon of a local date (month 1–12), keeping it
+ * running: what the page takes for today changes, nothing waits.
+ */
+export function setPageDate(session, [year, month, day]) {
+  return session.execute(
+    (y, m, d) => {
+      const Real = window.__realDate ?? Date
+      window.__realDate = Real
+      const offset = new Real(y, m - 1, d, 12, 0, 0).getTime() - Real.now()
+      class Shifted extends Real {
+        constructor(...args) {
+          if (args.length === 0) super(Real.now() + offset)
+          else super(...args)
+        }
+        static now() {
+          return Real.now() + offset
+        }
+      }
+      window.Date = Shifted
+    },
+    year,
+    month,
+    day,
+  )
+}
+
+/** Goes to the todo page and back, so the dashboard reads today's agenda afresh. */
+export async function reopenDashboard(session) {
+  await (await session.find('.top-navbar a[href="/todo"]')).click()
+  await waitFor(() => session.execute(() => document.querySelector('.todo-page') !== null), {
+    message: 'the todo page',
+  })
+  await (await session.find('.top-navbar a[href="/"]')).click()
+  await waitFor(() => session.execute(() => document.querySelector('.dashboard') !== null), {
+    message: 'the dashboard',
+  })
+}
+
+/** The titles of the cards on the dashboard's agenda, in order. */
+export const agendaTitles = (session) =>
+  session.execute(() =>
+    [...document.querySelectorAll('.today .todo-card__title')].map((e) => e.textContent.trim()),
+  )
 
 /**
  * Records every write of `todoList` in the page (window.__todoWrites), so a
@@ -266,12 +357,18 @@ export function watchReminders(session) {
           at: Date.now(),
           title: modal.querySelector('.reminder-modal__title')?.textContent,
           desc: modal.querySelector('.reminder-modal__desc')?.textContent,
-          page: { visibility: document.visibilityState, focused: document.hasFocus() },
+          page: {
+            visibility: document.visibilityState,
+            focused: document.hasFocus(),
+          },
         })
       }
       shown = Boolean(modal)
     }
-    new MutationObserver(look).observe(document.body, { childList: true, subtree: true })
+    new MutationObserver(look).observe(document.body, {
+      childList: true,
+      subtree: true,
+    })
     look()
   })
 }
@@ -288,7 +385,11 @@ export function reminderState(session) {
         sameElement: element === window.__plays[0].element,
       })),
       audio: audio
-        ? { currentTime: audio.currentTime, paused: audio.paused, error: audio.error?.code ?? null }
+        ? {
+            currentTime: audio.currentTime,
+            paused: audio.paused,
+            error: audio.error?.code ?? null,
+          }
         : null,
       modalShown: document.querySelector('.reminder-modal') !== null,
     }
@@ -313,7 +414,11 @@ export const dueAhead = (session, aheadMs) =>
     const p = (n) => String(n).padStart(2, '0')
     const date = `${due.getFullYear()}-${p(due.getMonth() + 1)}-${p(due.getDate())}`
     const time = `${p(due.getHours())}:${p(due.getMinutes())}:${p(due.getSeconds())}`
-    return { ms: due.getTime(), field: `${date}T${time}`, stored: `${date} ${time}` }
+    return {
+      ms: due.getTime(),
+      field: `${date}T${time}`,
+      stored: `${date} ${time}`,
+    }
   }, aheadMs)
 
 /**
