@@ -275,8 +275,12 @@ describe('settings take effect', () => {
     assert.deepEqual(await activePreset(app), ['🐬 海洋'])
     assert.equal((await shownRows(app)).length, 2)
 
-    // Reset: no question, all nine defaults, the other data untouched.
+    // Reset: asked first, then every default, the other data untouched.
     await (await buttonByText(app, ' 重置为默认值 ')).click()
+    const confirm = await waitFor(() => app.session.find('.confirm-dialog__confirm'), {
+      message: 'the reset question',
+    })
+    await confirm.click()
     await waitFor(async () => (await app.storage('systemSettings')) === DEFAULT_SETTINGS_TEXT, {
       message: 'the default settings stored',
     })
