@@ -197,7 +197,11 @@ describe('dashboard', () => {
         `${HOME}notes?q=${encodeURIComponent('项目')}&noteId=note-4&view=1`,
       { message: 'the notes page with q and noteId' },
     )
-    assert.equal(await text(app.session, '.note-detail__title'), '项目 4')
+    // The viewer is loaded on its first use.
+    const viewed = await waitFor(() => app.session.find('.note-detail__title'), {
+      message: 'the note viewer',
+    })
+    assert.equal((await viewed.property('textContent')).trim(), '项目 4')
 
     // The notes page takes over the text and highlights the chosen note.
     const handedOver = await waitFor(

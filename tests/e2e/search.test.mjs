@@ -185,7 +185,7 @@ describe('one search', () => {
     await searchEverything('报销')
     await (await session.find('.global-search__hit[data-id="note-1"]')).click()
     await waitForPath(session, '/notes?noteId=note-1&view=1', '.note-detail__title')
-    assert.equal(await (await session.find('.note-detail__title')).text(), '流程')
+    assert.equal(await (await session.find('.note-detail__title')).property('textContent'), '流程')
     await session.pressKeys(KEY.escape)
     await waitFor(async () => (await session.findAll('.note-detail__title')).length === 0, {
       message: 'the viewer to close',
