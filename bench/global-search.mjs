@@ -1,7 +1,7 @@
-// The one search (Ctrl+K) at 5,000 cards, 500 plans and 2,000 notes: time per
-// keystroke while typing a few words, side by side with today's note-only
-// search of the dashboard over the same notes, and the index's build time
-// (paid once when the search opens). It measures; it passes or fails nothing.
+// The one search (Ctrl+K, the dashboard's field) at 5,000 cards, 500 plans and
+// 2,000 notes: time per keystroke while typing a few words, side by side with
+// the note-only search the dashboard ran before, over the same notes, and the
+// index's build time (paid once when the search opens). It measures; it passes or fails nothing.
 //
 // Run (needs ui/node_modules): node bench/global-search.mjs
 import { mkdtempSync, rmSync } from 'node:fs'
@@ -118,7 +118,7 @@ try {
   console.log(`index build (once per opening), median of 5: ${fmt(median(buildTimes))}`)
   for (const [name, times] of [
     ['one search (cards, plans, notes)', perKeystroke.one],
-    ["today's note-only search", perKeystroke.notesOnly],
+    ['the former note-only search', perKeystroke.notesOnly],
   ]) {
     console.log(
       `${name}: median ${fmt(median(times))}, worst ${fmt(Math.max(...times))} per keystroke`,

@@ -4,6 +4,7 @@
 #include "command_line.hpp"
 #include "platform/shell.hpp"
 
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string_view>
@@ -20,6 +21,17 @@ constexpr int usage_exit_status = 2;
 // The test build also takes --automation (WebKitWebDriver starts it so) and
 // --report-loads (the start-up benchmark and the crash tests).
 constexpr bool test_build = true;
+
+// With VESK_TEST_APP_DIALOGS=1 in its environment the test build shows the
+// page's boxes as the app's own dialogs and lets the tests read and answer
+// them over the session bus (platform/gtk/dialog_probe.cpp).
+void use_app_dialogs(vesk::platform::run_options& options) {
+    const char* wanted = std::getenv("VESK_TEST_APP_DIALOGS");
+    if (wanted == nullptr || std::string_view(wanted) != "1")
+        return;
+    options.app_dialogs = true;
+    options.on_registered = vesk::platform::publish_dialog_probe;
+}
 #else
 constexpr bool test_build = false;
 #endif
@@ -42,6 +54,9 @@ int main(int argc, char** argv) {
     options.quit = command.options.quit;
     options.automation = command.options.automation;
     options.report_loads = command.options.report_loads;
+#ifdef VESK_AUTOMATION_BUILD
+    use_app_dialogs(options);
+#endif
     try {
         return vesk::platform::run(options);
     } catch (const std::exception& error) {

@@ -146,7 +146,7 @@ describe('dashboard', () => {
     await saveScreenshot(app, 'dashboard-home')
   })
 
-  test('search drops down, hands over to the notes page and the note is highlighted there', async () => {
+  test('search drops down, opens the note over the notes page and the note is highlighted there', async () => {
     const input = await app.session.find('.note-search__input')
     await input.type('项目')
     await waitFor(async () => (await input.property('value')) === '项目', {
@@ -162,9 +162,10 @@ describe('dashboard', () => {
     const ids = await app.session.execute(() =>
       [...document.querySelectorAll('.note-search__result')].map((r) => r.dataset.noteId),
     )
-    assert.deepEqual(ids, ['note-1', 'note-2', 'note-4', 'note-5', 'note-6'])
+    // Titles starting with the text first (the one search's order).
+    assert.deepEqual(ids, ['note-1', 'note-4', 'note-5', 'note-6', 'note-7'])
     const excerpt = await (await app.session.find('.note-search__excerpt')).property('textContent')
-    assert.equal(excerpt, `${'甲'.repeat(50)}...`)
+    assert.equal(excerpt.trim(), `${'甲'.repeat(50)}...`)
     assert.equal(await text(app.session, '.note-search__all'), '查看更多结果...')
     await saveScreenshot(app, 'dashboard-search')
 
@@ -188,13 +189,19 @@ describe('dashboard', () => {
       }
       return null
     })
-    assert.match(highlighted.value ?? 'nothing highlighted', /周报/)
-    assert.doesNotMatch(highlighted.value, /项目计划|项目 4/)
+    assert.match(highlighted.value ?? 'nothing highlighted', /项目 4/)
+    assert.doesNotMatch(highlighted.value, /项目计划|周报/)
     await waitFor(
       async () =>
-        (await app.session.url()) === `${HOME}notes?q=${encodeURIComponent('项目')}&noteId=note-2`,
+        (await app.session.url()) ===
+        `${HOME}notes?q=${encodeURIComponent('项目')}&noteId=note-4&view=1`,
       { message: 'the notes page with q and noteId' },
     )
+    // The viewer is loaded on its first use.
+    const viewed = await waitFor(() => app.session.find('.note-detail__title'), {
+      message: 'the note viewer',
+    })
+    assert.equal((await viewed.property('textContent')).trim(), '项目 4')
 
     // The notes page takes over the text and highlights the chosen note.
     const handedOver = await waitFor(
@@ -206,6 +213,10 @@ describe('dashboard', () => {
     )
     assert.equal(handedOver, '项目')
     await saveScreenshot(app, 'dashboard-notes-handover')
+    await app.session.pressKeys('\uE00C')
+    await waitFor(async () => (await app.session.findAll('.note-detail__title')).length === 0, {
+      message: 'the viewer to close',
+    })
 
     // Back home the search starts empty; " 更多 " with a blank text opens the page without a query.
     await goHome(app)

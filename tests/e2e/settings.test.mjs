@@ -123,13 +123,7 @@ describe('settings take effect', () => {
   })
   after(() => app?.stop())
 
-  // Known flaw, to mend first: the reminder point added last applies only once
-  // its editing ends, and this walk does not always end it before it reads the
-  // stored record. Runs, but does not fail the suite.
-  test(
-    'every setting changes what reads it, stays when the page is left, and reset restores the defaults',
-    { todo: 'the added reminder point is not always applied before the stored record is read' },
-    async () => {
+  test('every setting changes what reads it, stays when the page is left, and reset restores the defaults', async () => {
     await seed(app, {
       todoList: JSON.stringify([DAILY_CARD]),
       plans: '[{"id":1}]',
@@ -207,6 +201,20 @@ describe('settings take effect', () => {
       [true, '2', '30', '0', false],
       [true, '0', '10', '0', false],
     ])
+    // The added point holds the caret; it applies once its row is left, as a
+    // user leaves it by clicking elsewhere on the page.
+    const reminderGroup = await app.session.execute(() =>
+      [...document.querySelectorAll('.settings-group__title')].findIndex(
+        (title) => title.textContent === '提醒设置',
+      ),
+    )
+    await (await app.session.findAll('.settings-group__title'))[reminderGroup].click()
+    await waitFor(
+      async () =>
+        JSON.stringify((await settingsStored(app)).reminderTimes) ===
+        '[{"time":9000,"enabled":true},{"time":600,"enabled":true}]',
+      { message: 'both reminder points stored' },
+    )
 
     const expected = {
       siteName: '我的备忘',
@@ -267,8 +275,12 @@ describe('settings take effect', () => {
     assert.deepEqual(await activePreset(app), ['🐬 海洋'])
     assert.equal((await shownRows(app)).length, 2)
 
-    // Reset: no question, all nine defaults, the other data untouched.
+    // Reset: asked first, then every default, the other data untouched.
     await (await buttonByText(app, ' 重置为默认值 ')).click()
+    const confirm = await waitFor(() => app.session.find('.confirm-dialog__confirm'), {
+      message: 'the reset question',
+    })
+    await confirm.click()
     await waitFor(async () => (await app.storage('systemSettings')) === DEFAULT_SETTINGS_TEXT, {
       message: 'the default settings stored',
     })
@@ -278,8 +290,7 @@ describe('settings take effect', () => {
     assert.deepEqual(await shownRows(app), [[true, '1', '0', '0', true]])
     assert.equal(await app.storage('todoList'), JSON.stringify([DAILY_CARD]))
     assert.equal(await app.storage('plans'), '[{"id":1}]')
-    },
-  )
+  })
 
   test('the reminder checker uses the lead times set on the page from its next tick', async () => {
     // Cards due 3, 10 and 60 minutes (and 4 seconds) from now. The stored
@@ -452,7 +463,9 @@ describe('export and import', () => {
         message: 'the settings imported',
       })
       // The toast follows the save of the last document, a moment after the settings file.
-      await waitFor(async () => (await toastText(app)) === IMPORTED, { message: 'the import toast' })
+      await waitFor(async () => (await toastText(app)) === IMPORTED, {
+        message: 'the import toast',
+      })
       assert.equal(await css(app, 'nav.top-navbar', 'backgroundColor'), 'rgb(51, 102, 153)')
       assert.equal(
         await app.session.execute(() => document.querySelector('#settings-site-name').value),

@@ -53,6 +53,7 @@ async function openPage(notes: Note[] = []) {
       { path: '/', component: DashboardPage },
       { path: '/notes', component: blank },
       { path: '/todo', component: blank },
+      { path: '/plans', component: blank },
     ],
   })
   await router.push('/')
@@ -264,30 +265,61 @@ describe("today's agenda", () => {
   })
 })
 
-describe('note search', () => {
+describe('search', () => {
   const NOTES = [
     note('n1', '项目计划', 'x'.repeat(51)),
-    note('n2', '周报', '项目进度'),
+    note('n2', '周报', '# 进度\n\n**项目**进度见[设计文档](https://example.com/doc)'),
     ...Array.from({ length: 5 }, (_, i) => note(`m${i}`, `项目 ${i}`)),
   ]
+  const CARD = { ...DAILY, id: 'c1', title: '报销单', tasks: [task('r1', '整理项目票据', false)] }
+  const PLAN = { id: 7, name: '年度', items: [{ id: 1, name: '项目复盘', completed: false }] }
 
-  it('drops down the first five matches with excerpts and a last row, or a no-match text', async () => {
+  function seedCardsAndPlans(): void {
+    localStorage.setItem('todoList', JSON.stringify([CARD]))
+    localStorage.setItem('plans', JSON.stringify([PLAN]))
+  }
+
+  const shown = (w: VueWrapper) =>
+    w.findAll('.note-search__group').map((group) => ({
+      kind: group.attributes('data-kind'),
+      name: group.find('.note-search__group-name').text(),
+      ids: group.findAll('.note-search__result').map((row) => row.attributes('data-id')),
+    }))
+
+  it('drops down cards, plans and notes by kind with the match marked, or a no-match text', async () => {
+    seedCardsAndPlans()
     const { w } = await openPage(NOTES)
     const input = w.find('.note-search__input')
-    expect(input.attributes('placeholder')).toBe('搜索笔记...')
+    expect(input.attributes('placeholder')).toBe('搜索待办、计划和笔记...')
     expect(w.find('.note-search__more').attributes('title')).toBe('前往笔记页面')
 
     await input.setValue('   ')
     expect(w.find('.note-search__dropdown').exists()).toBe(false)
 
     await input.setValue('项目')
-    const rows = w.findAll('.note-search__result')
-    expect(rows.map((r) => r.attributes('data-note-id'))).toEqual(['n1', 'n2', 'm0', 'm1', 'm2'])
-    expect(rows[0].find('.note-search__excerpt').text()).toBe(`${'x'.repeat(50)}...`)
+    expect(shown(w)).toEqual([
+      { kind: 'card', name: '待办', ids: ['c1'] },
+      { kind: 'plan', name: '计划', ids: ['7'] },
+      // Titles starting with the text first, at most five.
+      { kind: 'note', name: '笔记', ids: ['n1', 'm0', 'm1', 'm2', 'm3'] },
+    ])
+    const marks = w.findAll('mark').map((mark) => mark.text())
+    expect(marks.every((mark) => mark === '项目')).toBe(true)
+    const card = w.find('.note-search__result[data-id="c1"]')
+    expect(card.find('.note-search__title').text()).toBe('报销单')
+    expect(card.find('.note-search__excerpt').text()).toBe('整理项目票据')
+    // A title match shows the start of the text under it.
+    expect(w.find('[data-id="n1"] .note-search__excerpt').text()).toBe(`${'x'.repeat(50)}...`)
     expect(w.find('.note-search__all').text()).toBe('查看更多结果...')
 
+    // A match in a note's text shows text, not Markdown.
+    await input.setValue('进度见')
+    const excerpt = w.find('[data-id="n2"] .note-search__excerpt').text()
+    expect(excerpt).toBe('进度 项目进度见设计文档')
+    expect(w.find('[data-id="n2"] mark').text()).toBe('进度见')
+
     await input.setValue('没有这个')
-    expect(w.find('.note-search__none').text()).toBe('未找到匹配的笔记')
+    expect(w.find('.note-search__none').text()).toBe('未找到匹配的内容')
     expect(w.find('.note-search__all').exists()).toBe(false)
 
     // Escape and a press outside put the drop-down away; focus brings it back.
@@ -301,11 +333,19 @@ describe('note search', () => {
   })
 
   it.each([
-    ['a result row', '周报', '.note-search__result', '/notes?q=%E5%91%A8%E6%8A%A5&noteId=n2'],
+    ['a card', '报销', '.note-search__result[data-id="c1"]', '/todo?card=c1'],
+    ['a plan', '复盘', '.note-search__result[data-id="7"]', '/plans?plan=7'],
+    [
+      'a note',
+      '周报',
+      '.note-search__result[data-id="n2"]',
+      '/notes?q=%E5%91%A8%E6%8A%A5&noteId=n2&view=1',
+    ],
     ['the last row', '周报', '.note-search__all', '/notes?q=%E5%91%A8%E6%8A%A5'],
     ['the more button', '周报 ', '.note-search__more', '/notes?q=%E5%91%A8%E6%8A%A5+'],
     ['the more button, blank text', '  ', '.note-search__more', '/notes'],
-  ])('%s hands over to the notes page and clears the search', async (_, text, target, url) => {
+  ])('%s: opens where it lives and clears the search', async (_, text, target, url) => {
+    seedCardsAndPlans()
     const { w } = await openPage(NOTES)
     await w.find('.note-search__input').setValue(text)
     await w.find(target).trigger('click')
@@ -315,15 +355,51 @@ describe('note search', () => {
     expect(w.find('.note-search__dropdown').exists()).toBe(false)
   })
 
-  it('Enter searches on the notes page, but not while an input method is composing', async () => {
+  it('Enter opens the marked hit (arrows move the mark), not while an input method is composing', async () => {
+    seedCardsAndPlans()
     const { w } = await openPage(NOTES)
     const input = w.find('.note-search__input')
-    await input.setValue('周报')
+    await input.setValue('项目')
     await input.trigger('keydown', { key: 'Enter', isComposing: true })
     await flushPromises()
     expect(router.currentRoute.value.path).toBe('/')
+    const active = () => w.find('.note-search__result--active').attributes('data-id')
+    expect(active()).toBe('c1')
+    await input.trigger('keydown', { key: 'ArrowDown' })
+    expect(active()).toBe('7')
+    await input.trigger('keydown', { key: 'ArrowUp' })
+    await input.trigger('keydown', { key: 'ArrowUp' })
+    expect(active()).toBe('m3')
+    await input.trigger('keydown', { key: 'ArrowDown' })
+    await input.trigger('keydown', { key: 'ArrowDown' })
     await input.trigger('keydown', { key: 'Enter' })
     await flushPromises()
-    expect(router.currentRoute.value.fullPath).toBe('/notes?q=%E5%91%A8%E6%8A%A5')
+    expect(router.currentRoute.value.fullPath).toBe('/plans?plan=7')
+  })
+
+  it('Enter with nothing found searches on the notes page', async () => {
+    const { w } = await openPage(NOTES)
+    const input = w.find('.note-search__input')
+    await input.setValue('没有这个')
+    await input.trigger('keydown', { key: 'Enter' })
+    await flushPromises()
+    expect(router.currentRoute.value.fullPath).toBe(`/notes?q=${encodeURIComponent('没有这个')}`)
+  })
+
+  it('finds a card changed after the first search', async () => {
+    seedCardsAndPlans()
+    const { w } = await openPage(NOTES)
+    const input = w.find('.note-search__input')
+    await input.setValue('报销')
+    expect(w.findAll('.note-search__result').map((row) => row.attributes('data-id'))).toEqual([
+      'c1',
+    ])
+    const { documents } = await import('../store/documents')
+    await documents.todoList.save([{ ...CARD, id: 'c2', title: '差旅报销' }])
+    await input.setValue('报')
+    await input.setValue('报销')
+    expect(w.findAll('.note-search__result').map((row) => row.attributes('data-id'))).toEqual([
+      'c2',
+    ])
   })
 })

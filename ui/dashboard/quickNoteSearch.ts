@@ -1,4 +1,6 @@
-// The dashboard's quick note search and where it hands over to the notes page.
+// Where the dashboard's search hands over to the notes page, and the note-only
+// search the dashboard ran before the one search (`../search/`) replaced it:
+// kept as the baseline of bench/global-search.mjs.
 
 import type { RouteLocationRaw } from 'vue-router'
 import type { Note } from '../store/types'

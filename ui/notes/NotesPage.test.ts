@@ -261,6 +261,23 @@ describe('NotesPage hand-over from the dashboard', () => {
     expect(cards.map((c) => c.classes().includes('note-item--highlighted'))).toEqual([true, false])
   })
 
+  it('opens the viewer of a note the search names while the page is shown', async () => {
+    const router = createRouter({
+      history: createMemoryHistory(),
+      routes: [{ path: '/notes', name: 'notes', component: NotesPage }],
+    })
+    await router.push('/notes')
+    await router.isReady()
+    const w = mount(NotesPage, { global: { plugins: [router] }, attachTo: document.body })
+    await flushPromises()
+    expect(w.find('.note-detail').exists()).toBe(false)
+    await router.push('/notes?noteId=second&view=1')
+    await shown(w, '.note-detail__title')
+    const second = AppStore.state.notes.find((note) => note.id === 'second')
+    expect(w.find('.note-detail__title').text()).toBe(second?.title)
+    w.unmount()
+  })
+
   it.each([
     ['a note filtered out by the search', '/notes?q=%E8%B4%AD%E7%89%A9&noteId=first'],
     ['a note that does not exist', '/notes?noteId=gone'],

@@ -271,3 +271,26 @@ describe('PlansPage with unreadable plans', () => {
     expect((stored() as Plan[]).map((p) => p.name)).toEqual(['重新开始'])
   })
 })
+
+describe('PlansPage opened by the search (?plan=<id>)', () => {
+  it('shows the queried plan, and another one queried while the page is shown', async () => {
+    localStorage.setItem('plans', JSON.stringify(STORED))
+    vi.resetModules()
+    const { reactive } = await import('vue')
+    const { routeLocationKey } = await import('vue-router')
+    const route = reactive({ query: { plan: '100' } as Record<string, string> })
+    const { default: PlansPage } = await import('./PlansPage.vue')
+    wrapper = mount(PlansPage, {
+      attachTo: document.body,
+      global: { provide: { [routeLocationKey as symbol]: route } },
+    })
+    expect(wrapper.find('.plan-detail__name').text()).toBe('第一个')
+    route.query = { plan: '200' }
+    await flushPromises()
+    expect(wrapper.find('.plan-detail__name').text()).toBe('第二个')
+    // An unknown id leaves the shown plan as it is.
+    route.query = { plan: '999' }
+    await flushPromises()
+    expect(wrapper.find('.plan-detail__name').text()).toBe('第二个')
+  })
+})

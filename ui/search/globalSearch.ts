@@ -4,6 +4,7 @@
 // once per opening; a keystroke only scans it, keeps the best few of each
 // kind, and typing on narrows the previous matches instead of all records.
 
+import { excerptOf } from '../shared/excerpt'
 import { markdownToPlainText } from '../shared/plainText'
 
 export type SearchKind = 'card' | 'plan' | 'note'
@@ -46,6 +47,8 @@ export interface SearchHit {
   /** Where the match is in `text`: [start, end). */
   match: [number, number]
   inTitle: boolean
+  /** For a match in the title: the start of the body, as a line under it. */
+  excerpt: string
 }
 
 export type SearchGroups = Record<SearchKind, SearchHit[]>
@@ -85,6 +88,7 @@ export function buildSearchIndex(
 
 const SNIPPET_BEFORE = 12
 const SNIPPET_LENGTH = 60
+const EXCERPT_LENGTH = 50
 
 /** Lower is better: a title starting with the text, then a title holding it, then the body. */
 interface Ranked {
@@ -110,6 +114,7 @@ function hitOf({ entry, rank, at }: Ranked, length: number): SearchHit {
       text: entry.title,
       match: [at, at + length],
       inTitle: true,
+      excerpt: excerptOf(entry.body, EXCERPT_LENGTH),
     }
   }
   const start = Math.max(0, at - SNIPPET_BEFORE)
@@ -123,10 +128,25 @@ function hitOf({ entry, rank, at }: Ranked, length: number): SearchHit {
     text,
     match: [from, Math.min(text.length, from + length)],
     inTitle: false,
+    excerpt: '',
   }
 }
 
 export const GROUP_LIMIT = 8
+
+export const SEARCH_KINDS: readonly SearchKind[] = ['card', 'plan', 'note']
+
+export const KIND_NAMES: Readonly<Record<SearchKind, string>> = {
+  card: '待办',
+  plan: '计划',
+  note: '笔记',
+}
+
+/** A hit's text in three parts: before the match, the match, after it. */
+export function hitParts(hit: SearchHit): [string, string, string] {
+  const [start, end] = hit.match
+  return [hit.text.slice(0, start), hit.text.slice(start, end), hit.text.slice(end)]
+}
 
 // The entries the last text matched: typing on only narrows them.
 let last: { index: SearchIndex; key: string; matched: number[] } | null = null

@@ -5,7 +5,7 @@ import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { defineComponent, h } from 'vue'
 import { createMemoryHistory, createRouter } from 'vue-router'
-import DashboardNoteSearch from '../dashboard/DashboardNoteSearch.vue'
+import DashboardSearch from '../dashboard/DashboardSearch.vue'
 import NoteForm from '../notes/NoteForm.vue'
 import PlanDetail from '../plans/PlanDetail.vue'
 import PlanDialog from '../plans/PlanDialog.vue'
@@ -91,10 +91,9 @@ const HANDLERS: Record<string, EnterHandler> = {
     },
     acted: (wrapper) => wrapper.findAll('.note-form__selected-tags .note-form__tag').length === 1,
   },
-  'dashboard note search': {
+  'dashboard search': {
     async open() {
-      const wrapper = mount(DashboardNoteSearch, {
-        props: { notes: [] },
+      const wrapper = mount(DashboardSearch, {
         global: { plugins: [router] },
         attachTo: document.body,
       })

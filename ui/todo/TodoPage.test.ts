@@ -1,5 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
+import { reactive } from 'vue'
+import { routeLocationKey } from 'vue-router'
 import TodoPage from './TodoPage.vue'
 import TodoDialog from './TodoDialog.vue'
 import { TodoReminderChecker } from './TodoReminderChecker'
@@ -308,5 +310,61 @@ describe('TodoPage', () => {
     expect(wrapper.find('.todo-list__recurring').classes()).toContain(
       'todo-list__recurring--collapsed',
     )
+  })
+
+  describe('a card the search opens (?card=<id>)', () => {
+    const route = reactive({ query: {} as Record<string, string> })
+
+    function openAt(cards: TodoRecord[], query: Record<string, string>): void {
+      route.query = query
+      localStorage.setItem('todoList', JSON.stringify(cards))
+      wrapper = mount(TodoPage, {
+        attachTo: document.body,
+        global: { provide: { [routeLocationKey as symbol]: route } },
+      })
+    }
+
+    const tile = (id: string) => wrapper.find(`.todo-card[data-id="${id}"]`)
+
+    beforeEach(() => {
+      Element.prototype.scrollIntoView = vi.fn()
+      Element.prototype.scrollTo = vi.fn() as typeof Element.prototype.scrollTo
+    })
+
+    afterEach(() => {
+      const prototype: Partial<Element> = Element.prototype
+      delete prototype.scrollIntoView
+      delete prototype.scrollTo
+    })
+
+    it('is drawn and scrolled to when it sits far along its day', async () => {
+      const sameDay = Array.from({ length: 30 }, (_, i) =>
+        card(`n${i}`, 'normal', `2025-03-01 ${String(i % 24).padStart(2, '0')}:00:00`),
+      )
+      openAt(sameDay, { card: 'n29' })
+      await flushPromises()
+      expect(tile('n29').exists()).toBe(true)
+      expect(Element.prototype.scrollIntoView).toHaveBeenCalled()
+      expect(tile('n29').classes()).toContain('todo-page__found')
+    })
+
+    it('opens the collapsed recurring row on its type while the page is shown', async () => {
+      const weekly = Array.from({ length: 30 }, (_, i) =>
+        card(`w${i}`, 'week', `${String(6 + (i % 12)).padStart(2, '0')}:00:00`, { dayOfWeek: 1 }),
+      )
+      openAt([card('d1', 'day', '08:00:00'), ...weekly], {})
+      await flushPromises()
+      await wrapper.find('.todo-list__collapse').trigger('click')
+      expect(tile('w29').exists()).toBe(false)
+
+      route.query = { card: 'w29' }
+      await flushPromises()
+      expect(wrapper.find('.todo-list__collapse').attributes('aria-expanded')).toBe('true')
+      expect(wrapper.find('.todo-list__type--active').attributes('data-type')).toBe('week')
+      expect(wrapper.find('.todo-list__recurring-row .todo-card[data-id="w29"]').exists()).toBe(
+        true,
+      )
+      expect(tile('w29').classes()).toContain('todo-page__found')
+    })
   })
 })

@@ -96,6 +96,7 @@ class app {
                                       WebKitScriptMessageReply* reply, gpointer data);
 
     bool m_automation = false;
+    bool m_app_dialogs = false;
     bool m_report_loads = false;
     bool m_start_hidden = false;
     bool m_background_mode = false;

@@ -30,8 +30,9 @@ constexpr guint close_timeout_ms = 4000;
 using gtk::gobject_ptr;
 
 app::app(const run_options& options, GtkApplication* application)
-    : m_automation(options.automation), m_report_loads(options.report_loads),
-      m_start_hidden(options.background), m_application(application) {}
+    : m_automation(options.automation), m_app_dialogs(options.app_dialogs),
+      m_report_loads(options.report_loads), m_start_hidden(options.background),
+      m_application(application) {}
 app::~app() {
     for (const guint id : m_signal_sources)
         g_source_remove(id);

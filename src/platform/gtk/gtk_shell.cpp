@@ -93,6 +93,8 @@ int run(const run_options& options) {
             std::fprintf(stderr, "veskapp: %s\n", lock->error().c_str());
     }
 
+    if (options.on_registered)
+        options.on_registered();
     app shell(options, application.get());
     shell.set_up();
     return shell.run();

@@ -56,7 +56,7 @@ gboolean app::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpoin
 
 bool app::show_script_dialog(WebKitScriptDialog* dialog) {
     // WebDriver sees and answers only the engine's own boxes.
-    if (m_automation)
+    if (m_automation && !m_app_dialogs)
         return false;
     const auto look = look_of(kind_of(webkit_script_dialog_get_dialog_type(dialog)));
     if (!look.shown_by_app)

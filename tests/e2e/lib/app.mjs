@@ -222,12 +222,14 @@ export function x11(action, windowId) {
 
 /**
  * Launches the app through WebKitWebDriver. Returns the session, the app's
- * pid and helpers; `stop()` ends the session and the driver.
+ * pid and helpers; `stop()` ends the session and the driver. `env` is added
+ * to the app's environment.
  */
-export async function launchApp({ home = makeHome(), ownsHome = true } = {}) {
+export async function launchApp({ home = makeHome(), ownsHome = true, env = {} } = {}) {
   const port = await freePort()
+  // The app inherits the driver's environment.
   const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
-    env: { ...process.env, ...home.env },
+    env: { ...process.env, ...home.env, ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
   })
   let driverLog = ''
