@@ -5,7 +5,8 @@
 // note. It measures; it passes or fails nothing.
 //
 // Run (after building with -DVESK_AUTOMATION=ON):
-//   dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" node bench/scale.mjs [rounds]
+//   dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" node bench/scale.mjs [rounds] [pages|keys]
+// (the second argument runs only that half).
 import { readFileSync } from 'node:fs'
 import { setTimeout as sleep } from 'node:timers/promises'
 import { launchApp, processesOfHome, waitFor } from '../tests/e2e/lib/app.mjs'
@@ -13,6 +14,7 @@ import { seed } from '../tests/e2e/lib/todo.mjs'
 import { makeDataSet, makeMarkdown } from './lib/dataset.mjs'
 
 const ROUNDS = Number(process.argv[2] ?? 3)
+const ONLY = process.argv[3] ?? ''
 const SIZES = [
   { name: '50 cards', cards: 50, notes: 20, plans: 5 },
   { name: '5,000 cards', cards: 5000, notes: 2000, plans: 500 },
@@ -170,26 +172,46 @@ async function keyToFrame(chars) {
   }
 }
 
-const results = {}
-for (const size of SIZES) results[size.name] = await measureSize(size)
-const [small, big] = SIZES.map((size) => results[size.name])
-console.log(`Pages (${ROUNDS} rounds; show = median, frame = longest, PSS = largest):`)
-for (let i = 0; i < PAGES.length; i += 1) {
-  const s = small[i]
-  const b = big[i]
+if (ONLY !== 'keys') {
+  const results = {}
+  for (const size of SIZES) results[size.name] = await measureSize(size)
+  const [small, big] = SIZES.map((size) => results[size.name])
+  console.log(`Pages (${ROUNDS} rounds; show = median, frame = longest, PSS = largest):`)
+  for (let i = 0; i < PAGES.length; i += 1) {
+    const s = small[i]
+    const b = big[i]
+    console.log(
+      `${s.page.padEnd(7)} show ${s.showMs.toFixed(0)} → ${b.showMs.toFixed(0)} ms (${(b.showMs / s.showMs).toFixed(2)}×)` +
+        `  longest frame ${s.longestFrameMs.toFixed(0)} → ${b.longestFrameMs.toFixed(0)} ms` +
+        `  PSS ${s.pssMib.toFixed(0)} → ${b.pssMib.toFixed(0)} MiB`,
+    )
+  }
+  const dashboard = big.find((row) => row.page === '/')
+  const todo = big.find((row) => row.page === '/todo')
   console.log(
-    `${s.page.padEnd(7)} show ${s.showMs.toFixed(0)} → ${b.showMs.toFixed(0)} ms (${(b.showMs / s.showMs).toFixed(2)}×)` +
-      `  longest frame ${s.longestFrameMs.toFixed(0)} → ${b.longestFrameMs.toFixed(0)} ms` +
-      `  PSS ${s.pssMib.toFixed(0)} → ${b.pssMib.toFixed(0)} MiB`,
+    `PSS todo / dashboard at 5,000 cards: ${(todo.pssMib / dashboard.pssMib).toFixed(2)}×`,
   )
 }
-const dashboard = big.find((row) => row.page === '/')
-const todo = big.find((row) => row.page === '/todo')
-console.log(`PSS todo / dashboard at 5,000 cards: ${(todo.pssMib / dashboard.pssMib).toFixed(2)}×`)
-const bigNote = await keyToFrame(500000)
-const smallNote = await keyToFrame(1000)
-console.log(
-  `Key to frame: 1 K note ${smallNote.medianMs.toFixed(0)} ms (longest ${smallNote.longestMs.toFixed(0)}),` +
-    ` 500 K note ${bigNote.medianMs.toFixed(0)} ms (longest ${bigNote.longestMs.toFixed(0)}):` +
-    ` ${(bigNote.medianMs / smallNote.medianMs).toFixed(2)}×`,
-)
+if (ONLY !== 'pages') {
+  // Alternated, so that a change in the machine's load falls on both sizes.
+  const bigTimes = []
+  const smallTimes = []
+  for (let round = 0; round < Math.max(1, Math.min(ROUNDS, 3)); round += 1) {
+    bigTimes.push(await keyToFrame(500000))
+    smallTimes.push(await keyToFrame(1000))
+  }
+  const bigNote = {
+    medianMs: median(bigTimes.map((t) => t.medianMs)),
+    longestMs: Math.max(...bigTimes.map((t) => t.longestMs)),
+  }
+  const smallNote = {
+    medianMs: median(smallTimes.map((t) => t.medianMs)),
+    longestMs: Math.max(...smallTimes.map((t) => t.longestMs)),
+  }
+  console.log(
+    `Key to frame: 1 K note ${smallNote.medianMs.toFixed(0)} ms (longest ${smallNote.longestMs.toFixed(0)}),` +
+      ` 500 K note ${bigNote.medianMs.toFixed(0)} ms (longest ${bigNote.longestMs.toFixed(0)}):` +
+      ` ${(bigNote.medianMs / smallNote.medianMs).toFixed(2)}×` +
+      ` (per round: ${bigTimes.map((t, i) => `${t.medianMs.toFixed(0)}/${smallTimes[i].medianMs.toFixed(0)}`).join(', ')})`,
+  )
+}

@@ -40,6 +40,8 @@ function enterAfterFence(event: KeyboardEvent, view: EditorView): boolean {
   if (!selection.empty) return false
   const line = state.doc.lineAt(selection.head)
   if (line.text.slice(selection.head - line.from).trim() !== '') return false
+  // Only a fence can close one: the text above is read only for such a line.
+  if (!FENCE.test(line.text)) return false
   const lines = state.doc.sliceString(0, line.to).split('\n')
   if (!closesFence(lines, lines.length - 1)) return false
   event.preventDefault()

@@ -24,6 +24,11 @@ export function registerPreviewWindow(editorId: string, focus: () => PreviewFocu
   }
 }
 
+/** Whether `editorId` is the editor of a big note (it registered its window). */
+export function isWindowedEditor(editorId: string): boolean {
+  return focusOf.has(editorId)
+}
+
 function gapNotice(lines: number, where: 'before' | 'after'): string {
   if (lines <= 0) return ''
   const text = where === 'before' ? `前面还有 ${lines} 行未预览` : `后面还有 ${lines} 行未预览`

@@ -152,3 +152,32 @@ describe('PlanList status pills', () => {
     })
   }
 })
+
+describe('PlanList with many plans', () => {
+  const MANY = Array.from({ length: 500 }, (_, i) => plan(500 - i, `计划${i + 1}`))
+
+  it('draws only the rows near the view; a search reaches one far down', async () => {
+    const w = mount(PlanList, { props: { plans: MANY } })
+    expect(w.find('.plan-list__count').text()).toBe('500 个计划')
+    const names = rowNames(w)
+    expect(names[0]).toBe('计划1')
+    expect(names.length).toBeLessThan(40)
+    await w.find('.plan-list__search-input').setValue('计划480')
+    expect(rowNames(w)).toEqual(['计划480'])
+  })
+
+  it('keeps the row holding the focus drawn after scrolling away from it', async () => {
+    const w = mount(PlanList, { props: { plans: MANY }, attachTo: document.body })
+    const edit = w.find('[data-plan-id="500"] .plan-list__row-edit')
+    await edit.trigger('focusin')
+    const rows = w.find('.plan-list__rows').element as HTMLElement
+    rows.scrollTop = 30_000
+    rows.dispatchEvent(new Event('scroll'))
+    await new Promise((done) => requestAnimationFrame(() => done(undefined)))
+    await w.vm.$nextTick()
+    const names = rowNames(w)
+    expect(names[0]).toBe('计划1')
+    expect(names).toContain('计划300')
+    w.unmount()
+  })
+})

@@ -68,6 +68,7 @@ describe('TodoReminderChecker', () => {
   })
 
   afterEach(() => {
+    stopTicking()
     checker.stopChecking()
     window.removeEventListener('show-reminder', onReminder)
     delete window.veskBridge
@@ -75,9 +76,23 @@ describe('TodoReminderChecker', () => {
     vi.useRealTimers()
   })
 
+  // The rules below are checked at the finest schedule, a tick every second,
+  // which also sees changes written past the store; the checker's own
+  // schedule sleeps between due moments (reminderTick.test.ts).
+  let everySecond: ReturnType<typeof setInterval> | null = null
+
+  function startTicking(): void {
+    everySecond ??= setInterval(() => checker.checkTodos(), 1000)
+  }
+
+  function stopTicking(): void {
+    if (everySecond !== null) clearInterval(everySecond)
+    everySecond = null
+  }
+
   function runFrom(start: Date, seconds: number): void {
     vi.setSystemTime(start)
-    checker.startChecking()
+    startTicking()
     vi.advanceTimersByTime(seconds * 1000)
   }
 
@@ -239,15 +254,15 @@ describe('TodoReminderChecker', () => {
 
   /** A fresh checker over the same storage, as after a reload or a restart. */
   function reload(): void {
-    checker.stopChecking()
+    stopTicking()
     checker = new TodoReminderChecker()
-    checker.startChecking()
+    startTicking()
   }
 
   describe('never missed, never twice', () => {
     it('catches up a card made inside its lead window at the first tick, with the time left', () => {
       vi.setSystemTime(new Date(2025, 3, 30, 9, 30, 0))
-      checker.startChecking()
+      startTicking()
       store([card('1', 'normal', '2025-04-30 10:00:00')])
       vi.advanceTimersByTime(5000)
       expect(raised.map((r) => [r.at, r.desc])).toEqual([['09:30:01', '还有29分钟59秒到期']])

@@ -1,4 +1,5 @@
-// Looks at every todo card once a second and raises a reminder when a card's
+// Looks at every todo card when a reminder may be due (`reminderTick.ts`
+// wakes it) and raises a reminder when a card's
 // due time is one of the configured lead times away, or when such a moment
 // passed unseen while the occurrence is still ahead: the alarm sound, the
 // taskbar flash, a desktop notification and the `show-reminder` window
@@ -35,6 +36,7 @@ import { formatDateKey, localDateOf } from './datetime'
 import { DUE_POINT, defaultPoints, reminderChoiceOf } from './reminderChoice'
 import { ticksCountFor } from './occurrenceTicks'
 import { readStoredCards, todoListDocument } from './todoDocument'
+import { createReminderTick } from './reminderTick'
 
 export const ALARM_SOUND_SRC = '/sounds/dingdong.wav'
 
@@ -64,10 +66,9 @@ type CardLike = { id?: unknown; title?: unknown; tasks?: unknown }
 export class TodoReminderChecker {
   private static instance: TodoReminderChecker | null = null
 
-  readonly checkInterval = 1000
-  timer: ReturnType<typeof setInterval> | null = null
   /** Keys of the reminders already raised: the keys of the stored log. */
   readonly lastCheckedTodos = new Set<string>()
+  private readonly tick = createReminderTick(() => this.checkTodos(), this.lastCheckedTodos)
   readonly soundSrc = ALARM_SOUND_SRC
 
   private raised: RaisedReminder[] = []
@@ -85,15 +86,13 @@ export class TodoReminderChecker {
     this.readMemory()
   }
 
+  /** Checks at once, then whenever a reminder may be due or something it reads changes. */
   startChecking(): void {
-    if (this.timer !== null) return
-    this.timer = setInterval(() => this.checkTodos(), this.checkInterval)
+    this.tick.start()
   }
 
   stopChecking(): void {
-    if (this.timer === null) return
-    clearInterval(this.timer)
-    this.timer = null
+    this.tick.stop()
   }
 
   /** One tick. A `todoList` that is not a readable list fails this tick only. */

@@ -37,6 +37,11 @@ export function readTodoCards(): TodoCards {
   return { stored: read.value, cards, readable: true }
 }
 
+// The last stored list looked at for cards without their occurrence date:
+// the checker reads the list at every tick, and a list already looked at
+// (the same text) needs no second look.
+let lookedAt: readonly unknown[] | null = null
+
 /**
  * The stored list as the reminder checker reads it. A recurring card stored
  * without the date its ticks belong to gets the occurrence current at this
@@ -45,9 +50,14 @@ export function readTodoCards(): TodoCards {
  */
 export function readStoredCards(now: Date): ReturnType<typeof todoListDocument.load> {
   const stored = todoListDocument.load()
-  if (stored.kind !== 'ok') return stored
+  if (stored.kind !== 'ok' || stored.value === lookedAt) return stored
   const stamped = stampOccurrenceDates(stored.value, now)
-  if (stamped === null) return stored
+  if (stamped === null) {
+    lookedAt = stored.value
+    return stored
+  }
   void todoListDocument.save(stamped)
+  // The save put this very list in memory: the next read returns it.
+  lookedAt = stamped
   return { ...stored, value: stamped }
 }
