@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev libgtest-dev
+  # the tray indicator (StatusNotifierItem)
+  libayatana-appindicator3-dev
   # sound playback in the web view (WAV)
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # Chinese text and colour emoji (card icons, buttons) need these fonts

@@ -2,6 +2,7 @@
 
 #include "backup/backup_commands.hpp"
 #include "documents/document_commands.hpp"
+#include "tray_menu.hpp"
 
 #include <chrono>
 
@@ -108,6 +109,18 @@ command_answer flash_taskbar(const command_call&, const native_actions& actions)
 command_answer get_autostart(const command_call& call, const native_actions& actions) {
     return actions.get_autostart ? command_answer::result(actions.get_autostart())
                                  : unavailable(call);
+}
+
+command_answer tray_set_due_today(const command_call& call, const native_actions& actions) {
+    const auto count = parse_due_today(call.args);
+    if (!count)
+        return command_answer::failure(
+            "tray_set_due_today: count must be a whole number from 0 to " +
+            std::to_string(max_due_today));
+    // No tray (or no window) is no failure: the count has nowhere to go.
+    if (actions.set_due_today)
+        actions.set_due_today(*count);
+    return command_answer::result(nullptr);
 }
 
 command_answer quit_app(const command_call& call, const native_actions& actions) {
@@ -233,6 +246,7 @@ constexpr std::pair<std::string_view, handler> commands[] = {
     {"set_autostart", set_autostart},
     {"get_autostart", get_autostart},
     {"quit_app", quit_app},
+    {"tray_set_due_today", tray_set_due_today},
     {"backup_create", backup_create},
     {"backup_upload", backup_upload},
     {"backup_list", backup_list},

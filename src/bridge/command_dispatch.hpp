@@ -78,6 +78,8 @@ struct native_actions {
     // Writes or removes the login autostart entry.
     std::function<noresult(bool)> set_autostart = nullptr;
     std::function<bool()> get_autostart = nullptr;
+    // How many cards are due today, for the tray icon's title.
+    std::function<void(int)> set_due_today = nullptr;
     // The normal close that keeps every write.
     std::function<void()> quit_app = nullptr;
     // Answers this call later, for commands whose result comes back later.

@@ -4,34 +4,67 @@ import { test, describe, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
 import { createRequire } from 'node:module'
-import { launchApp, waitFor, writeDocuments } from './lib/app.mjs'
+import { launchApp, makeHome, waitFor, writeDocuments } from './lib/app.mjs'
 
 const require = createRequire(new URL('../../ui/package.json', import.meta.url))
 const AXE = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8')
 
 const PAGES = ['/', '/todo', '/notes', '/plans', '/system-settings']
 
-// The dialogs a page opens: where, which button, and the dialog it shows.
+// The dialogs and editors a page opens: where, what opens it (a button's
+// selector or a script), and what it shows.
 const DIALOGS = [
   ['/todo', '.todo-list__add', '[role="dialog"]'],
   ['/notes', '.notes-page__new', '[role="dialog"]'],
   ['/plans', '.plans-page__new', '[role="dialog"]'],
+  // The confirmation dialog, as "重置为默认值" asks it.
+  ['/system-settings', '.settings-page__reset', '[role="dialog"]'],
+  // The card's date editor.
+  ['/todo', '.todo-card__date', '.todo-card__date-editor'],
+  // The reminder popup, raised as the reminder checker raises it.
+  [
+    '/',
+    () =>
+      window.dispatchEvent(
+        new CustomEvent('show-reminder', {
+          detail: { id: 'a11y', title: '待办事项提醒', desc: '检查可访问性' },
+        }),
+      ),
+    '[role="alertdialog"]',
+  ],
 ]
 
-/** Serious and critical findings on the page as it is, one line each. */
-async function audit(app) {
+const pad = (n) => String(n).padStart(2, '0')
+const today = new Date()
+// One card today, so the todo page has a card whose date can be edited.
+const CARD = {
+  id: 'a11y-card',
+  title: '检查可访问性',
+  datetime: `${today.getFullYear()}-${pad(today.getMonth() + 1)}-${pad(today.getDate())} 23:59:00`,
+  type: 'normal',
+  tasks: [{ id: 't1', content: '第一项', completed: false }],
+  icon: '📝',
+  bgColor: '#6bc0f5',
+}
+
+/**
+ * Serious and critical findings on the page as it is (or in `context`, a
+ * selector: a modal dialog is judged on its own, not on the page dimmed
+ * behind it), one line each.
+ */
+async function audit(app, context = null) {
   // Sent as the script itself: the page's policy refuses eval.
   if (!(await app.session.execute(() => !!window.axe))) await app.session.execute(AXE)
-  const result = await app.session.executeAsync(async () => {
+  const result = await app.session.executeAsync(async (context) => {
     // A dialog still fading in would be judged on its half-drawn colours.
     await Promise.all(document.getAnimations().map((animation) => animation.finished))
-    const result = await window.axe.run(document, {
+    const result = await window.axe.run(context ?? document, {
       resultTypes: ['violations'],
     })
     return result.violations
       .filter((v) => v.impact === 'serious' || v.impact === 'critical')
       .map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`)
-  })
+  }, context)
   if (!result.ok) throw new Error(result.error)
   return result.value
 }
@@ -39,7 +72,9 @@ async function audit(app) {
 describe('accessibility audit', () => {
   let app
   before(async () => {
-    app = await launchApp()
+    const home = makeHome()
+    writeDocuments(home, { todoList: JSON.stringify([CARD]) })
+    app = await launchApp({ home })
     await app.ready()
   })
   after(() => app?.stop())
@@ -67,18 +102,19 @@ describe('accessibility audit', () => {
         )
         for (const line of await audit(app)) findings.push(`${path}: ${line}`)
       }
-      for (const [path, button, dialog] of DIALOGS) {
+      for (const [path, opener, dialog] of DIALOGS) {
         await app.session.execute((p) => {
           history.replaceState(null, '', p)
           location.reload()
         }, path)
         await app.ready()
-        await (await waitFor(() => app.session.find(button), { message: button })).click()
+        if (typeof opener === 'function') await app.session.execute(opener)
+        else await (await waitFor(() => app.session.find(opener), { message: opener })).click()
         await waitFor(() => app.session.execute((d) => !!document.querySelector(d), dialog), {
           timeout: 60000,
-          message: `the dialog of ${button}`,
+          message: `${dialog} on ${path}`,
         })
-        for (const line of await audit(app)) findings.push(`${path} ${button} dialog: ${line}`)
+        for (const line of await audit(app, dialog)) findings.push(`${path} ${dialog}: ${line}`)
       }
       assert.deepEqual(findings, [])
     })

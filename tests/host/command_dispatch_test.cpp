@@ -157,6 +157,7 @@ struct desktop_recorder {
     std::function<void(bool)> notice_done;
     std::vector<command_answer> later;
     std::vector<std::string> withdrawn;
+    std::vector<int> due_counts;
 
     native_actions actions() {
         native_actions a;
@@ -169,6 +170,7 @@ struct desktop_recorder {
         };
         a.get_autostart = [this] { return autostart_on; };
         a.quit_app = [this] { ++quits; };
+        a.set_due_today = [this](int count) { due_counts.push_back(count); };
         a.notify_reminder = [this](const reminder_notice& n, std::function<void(bool)> done) {
             notices.push_back(n);
             notice_done = std::move(done);
@@ -217,6 +219,11 @@ TEST(dispatch, desktop_commands_answer_as_agreed_with_the_page) {
          "withdraw_reminder: id must be a text"},
         {R"({"cmd":"withdraw_reminder","args":{"id":7}})", false, nullptr,
          "withdraw_reminder: id must be a text"},
+        {R"({"cmd":"tray_set_due_today","args":{"count":3}})", true, nullptr, ""},
+        {R"({"cmd":"tray_set_due_today","args":{"count":-1}})", false, nullptr,
+         "tray_set_due_today: count must be a whole number from 0 to 1000000"},
+        {R"({"cmd":"tray_set_due_today","args":{"count":"3"}})", false, nullptr,
+         "tray_set_due_today: count must be a whole number from 0 to 1000000"},
         {R"({"cmd":"Quit_app"})", false, nullptr, "Command Quit_app not found"},
     };
     for (const auto& c : cases) {
@@ -230,7 +237,8 @@ TEST(dispatch, desktop_commands_answer_as_agreed_with_the_page) {
         } else {
             EXPECT_EQ(answer.error(), c.error);
             EXPECT_TRUE(r.background_modes.empty() && r.autostart_requests.empty() &&
-                        r.quits == 0 && r.notices.empty() && r.withdrawn.empty());
+                        r.quits == 0 && r.notices.empty() && r.withdrawn.empty() &&
+                        r.due_counts.empty());
         }
     }
 }
@@ -245,6 +253,13 @@ TEST(dispatch, desktop_commands_reach_their_actions) {
     EXPECT_EQ(r.quits, 1);
     handle_message(R"({"cmd":"withdraw_reminder","args":{"id":"c1"}})", actions);
     EXPECT_EQ(r.withdrawn, (std::vector<std::string>{"c1"}));
+    handle_message(R"({"cmd":"tray_set_due_today","args":{"count":0}})", actions);
+    handle_message(R"({"cmd":"tray_set_due_today","args":{"count":12}})", actions);
+    EXPECT_EQ(r.due_counts, (std::vector<int>{0, 12}));
+    // Without a tray the count has nowhere to go; that is no failure.
+    EXPECT_TRUE(
+        handle_message(R"({"cmd":"tray_set_due_today","args":{"count":1}})", native_actions{})
+            .ok());
 
     r.autostart_on = true;
     EXPECT_EQ(handle_message(R"({"cmd":"get_autostart"})", actions).value(), true);

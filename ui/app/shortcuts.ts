@@ -80,6 +80,14 @@ export function usePageShortcut(action: PageAction, run: () => void): void {
   })
 }
 
+/** Runs the page's `action` if the page shown offers it; false when it does not. */
+export function runPageAction(action: PageAction): boolean {
+  const run = pageActions.get(action)
+  if (!run) return false
+  run()
+  return true
+}
+
 function searchFieldOf(target: EventTarget | null): HTMLInputElement | null {
   return target instanceof HTMLInputElement && target.hasAttribute(SEARCH_FIELD_ATTRIBUTE)
     ? target
@@ -99,12 +107,9 @@ export function installShortcuts(router: Pick<Router, 'push'>): () => void {
       case 'open-page':
         void router.push(shortcut.path)
         break
-      case 'page-action': {
-        const run = pageActions.get(shortcut.action)
-        if (!run) return
-        run()
+      case 'page-action':
+        if (!runPageAction(shortcut.action)) return
         break
-      }
       case 'clear-search':
         if (!field) return
         field.value = ''

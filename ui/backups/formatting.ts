@@ -1,14 +1,10 @@
 // How backups and storage use are shown: local times and sizes.
 
-const pad = (n: number, width = 2) => String(n).padStart(width, '0')
+import { localDateTimeText } from '../shared/dateFormat'
 
 /** "2026-12-14 17:33:12" in local time. */
 export function localDateTime(ms: number): string {
-  const d = new Date(ms)
-  return (
-    `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())} ` +
-    `${pad(d.getHours())}:${pad(d.getMinutes())}:${pad(d.getSeconds())}`
-  )
+  return localDateTimeText(new Date(ms))
 }
 
 const KIB = 1024

@@ -1,6 +1,7 @@
 // The texts of the dashboard clock, from one reading of the local time.
 
 import { safeBackground } from '../shared/cssValues'
+import { dateText, localDateParts, localTimeParts, timeText } from '../shared/dateFormat'
 
 export const WEEKDAY_NAMES: readonly string[] = [
   '星期日',
@@ -15,18 +16,14 @@ export const WEEKDAY_NAMES: readonly string[] = [
 export const DEFAULT_CLOCK_BACKGROUND =
   'linear-gradient(135deg, #ff6b6b, #a866ee, #5b7fff, #33d9b2)'
 
-function pad(value: number, width = 2): string {
-  return String(value).padStart(width, '0')
-}
-
 /** "09:05:03": 24-hour local time. */
 export function clockTimeText(now: Date): string {
-  return `${pad(now.getHours())}:${pad(now.getMinutes())}:${pad(now.getSeconds())}`
+  return timeText(localTimeParts(now))
 }
 
 /** "2025-06-15": local date. */
 export function clockDateText(now: Date): string {
-  return `${pad(now.getFullYear(), 4)}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`
+  return dateText(localDateParts(now))
 }
 
 /** "星期日" … "星期六" by the local weekday. */

@@ -3,6 +3,7 @@
 // page feeds them the store's records.
 
 import type { Note, NotesSortOrder } from '../store/types'
+import { dateText, hourMinuteText, localDateParts, localTimeParts } from '../shared/dateFormat'
 import { plainExcerptOf, textOf } from '../shared/excerpt'
 
 export const UNTAGGED_GROUP = '未分类'
@@ -93,9 +94,7 @@ export function noteExcerpt(content: string): string {
 export function formatNoteTime(ms: number): string {
   const date = new Date(ms)
   if (typeof ms !== 'number' || Number.isNaN(date.getTime())) return ''
-  const two = (n: number) => String(n).padStart(2, '0')
-  const year = String(date.getFullYear()).padStart(4, '0')
-  return `${year}/${two(date.getMonth() + 1)}/${two(date.getDate())} ${two(date.getHours())}:${two(date.getMinutes())}`
+  return `${dateText(localDateParts(date), '/')} ${hourMinuteText(localTimeParts(date))}`
 }
 
 export const DELETE_QUESTION = '确定要删除这条笔记吗？'

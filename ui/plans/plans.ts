@@ -2,6 +2,7 @@
 // are pure: the clock (`now`, ms since the epoch) and the random source are
 // arguments, and lists and records are never changed in place.
 
+import { dateText, localDateParts, utcDateParts } from '../shared/dateFormat'
 import { isRecord } from '../shared/isRecord'
 
 export interface PlanItem {
@@ -154,14 +155,9 @@ export function planTotals(plans: readonly Plan[]): PlanTotals {
 // ---------------------------------------------------------------------------
 // Dates
 
-function pad(value: number, width: number): string {
-  return String(value).padStart(width, '0')
-}
-
 /** YYYY-MM-DD of the local calendar date of an instant. */
 export function formatLocalDate(ms: number): string {
-  const date = new Date(ms)
-  return `${pad(date.getFullYear(), 4)}-${pad(date.getMonth() + 1, 2)}-${pad(date.getDate(), 2)}`
+  return dateText(localDateParts(new Date(ms)))
 }
 
 /**
@@ -170,8 +166,7 @@ export function formatLocalDate(ms: number): string {
  * every zone behind UTC.
  */
 export function formatPlannedDate(ms: number): string {
-  const date = new Date(ms)
-  return `${pad(date.getUTCFullYear(), 4)}-${pad(date.getUTCMonth() + 1, 2)}-${pad(date.getUTCDate(), 2)}`
+  return dateText(utcDateParts(new Date(ms)))
 }
 
 /** 00:00 UTC of a YYYY-MM-DD date text (as a date picker gives it), or undefined when blank or invalid. */

@@ -82,6 +82,14 @@ describe('TodoCard date', () => {
     expect(wrapper.find('.todo-card__date').text()).toBe(text)
   })
 
+  it.each(['Enter', ' '])('opens the editor from the keyboard (%j)', async (key) => {
+    const { wrapper } = mountCard(record())
+    const date = wrapper.find('.todo-card__date')
+    expect([date.attributes('role'), date.attributes('tabindex')]).toEqual(['button', '0'])
+    await date.trigger('keydown', { key })
+    expect(wrapper.find('.todo-card__date-editor').exists()).toBe(true)
+  })
+
   it('stores the same date-time when confirmed unchanged', async () => {
     const { wrapper, patches } = mountCard(record())
     await wrapper.find('.todo-card__date').trigger('click')

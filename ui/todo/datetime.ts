@@ -1,6 +1,8 @@
 // Reading and writing the local date-times of todo cards. Every value here is
 // local time of the machine; nothing is ever read as UTC.
 
+import { dateText, localDateParts, localTimeParts, timeText } from '../shared/dateFormat'
+
 export interface LocalDate {
   year: number
   /** 1 to 12. */
@@ -23,14 +25,6 @@ const DATE_TIME_PATTERN =
 
 // "HH:MM:SS" as stored; readers also accept "HH:MM".
 const TIME_PATTERN = /^(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?$/
-
-function pad2(value: number): string {
-  return value < 10 ? `0${value}` : String(value)
-}
-
-function pad4(value: number): string {
-  return String(value).padStart(4, '0')
-}
 
 export function daysInMonth(year: number, month: number): number {
   return new Date(year, month, 0).getDate()
@@ -100,7 +94,7 @@ export function instantOf(text: unknown): number {
 }
 
 export function localDateOf(moment: Date): LocalDate {
-  return { year: moment.getFullYear(), month: moment.getMonth() + 1, day: moment.getDate() }
+  return localDateParts(moment)
 }
 
 /** The local calendar day `offset` days after `date` (month and year carry over). */
@@ -115,16 +109,16 @@ export function weekdayOf(date: LocalDate): number {
 
 /** YYYY-MM-DD, the date key of a "normal" card. */
 export function formatDateKey(date: LocalDate): string {
-  return `${pad4(date.year)}-${pad2(date.month)}-${pad2(date.day)}`
+  return dateText(date)
 }
 
 /** HH:MM:SS. */
 export function formatTimeOfDay(time: TimeOfDay): string {
-  return `${pad2(time.hour)}:${pad2(time.minute)}:${pad2(time.second)}`
+  return timeText(time)
 }
 
 function timeOf(moment: Date): TimeOfDay {
-  return { hour: moment.getHours(), minute: moment.getMinutes(), second: moment.getSeconds() }
+  return localTimeParts(moment)
 }
 
 /** YYYY-MM-DD HH:MM:SS, the stored form of a "normal" card's `datetime`. */

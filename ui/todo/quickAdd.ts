@@ -4,6 +4,7 @@
 // the clock. Every phrase it understood is a chip the user can drop; a
 // dropped phrase is read as part of the title.
 
+import { dateText, hourMinuteText, timeText } from '../shared/dateFormat'
 import { daysInMonth, type LocalDate, type TimeOfDay } from './datetime'
 import { WEEKDAY_LABELS, WORKDAYS, type TodoDraft } from './types'
 
@@ -288,10 +289,6 @@ function readTime(text: string, at: number, datePeriod?: string): Token<TimeOfDa
   return null
 }
 
-function pad2(value: number): string {
-  return String(value).padStart(2, '0')
-}
-
 function dateLabel(date: LocalDate, now: Date): string {
   const weekday = new Date(date.year, date.month - 1, date.day).getDay()
   const year = date.year === now.getFullYear() ? '' : `${date.year}年`
@@ -380,7 +377,7 @@ export function parseQuickAdd(
           result.deadline = true
           end += deadline[0].length
         }
-        result.chips.push({ kind: 'time', label: formatHourMinute(time.value), start: at, end })
+        result.chips.push({ kind: 'time', label: hourMinuteText(time.value), start: at, end })
         at = end
         continue
       }
@@ -399,18 +396,6 @@ export function parseQuickAdd(
   }
   result.title = tidyTitle(title)
   return result
-}
-
-function formatHourMinute(time: TimeOfDay): string {
-  return `${pad2(time.hour)}:${pad2(time.minute)}`
-}
-
-function formatTime(time: TimeOfDay): string {
-  return `${formatHourMinute(time)}:${pad2(time.second)}`
-}
-
-function formatDate(date: LocalDate): string {
-  return `${date.year}-${pad2(date.month)}-${pad2(date.day)}`
 }
 
 // A date without a time: the morning, or for "…前" the end of the working
@@ -476,9 +461,9 @@ export function quickAddDrafts(
   const repeat = parse.repeat
   if (repeat === null) {
     const due = dueMoment(parse, now)
-    return [draft({ datetime: `${formatDate(due.date)} ${formatTime(due.time)}`, type: 'normal' })]
+    return [draft({ datetime: `${dateText(due.date)} ${timeText(due.time)}`, type: 'normal' })]
   }
-  const time = formatTime(parse.time ?? REPEAT_DEFAULT_TIME)
+  const time = timeText(parse.time ?? REPEAT_DEFAULT_TIME)
   switch (repeat.type) {
     case 'day':
       return [draft({ datetime: time, type: 'day' })]
@@ -495,9 +480,9 @@ export function quickAddDrafts(
 /** One line saying what Enter will make, e.g. "5月8日 周四 15:00 · 开会". */
 export function quickAddSummary(parse: QuickAddParse, now: Date): string {
   if (parse.repeat !== null) {
-    const time = formatHourMinute(parse.time ?? REPEAT_DEFAULT_TIME)
+    const time = hourMinuteText(parse.time ?? REPEAT_DEFAULT_TIME)
     return `${repeatLabel(parse.repeat)} ${time}`
   }
   const due = dueMoment(parse, now)
-  return `${dateLabel(due.date, now)} ${formatHourMinute(due.time)}${parse.deadline ? ' 截止' : ''}`
+  return `${dateLabel(due.date, now)} ${hourMinuteText(due.time)}${parse.deadline ? ' 截止' : ''}`
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The app object of the GTK backend: the one window, its web view and the
 // desktop around them. Its parts live in files by concern: app_lifetime.cpp
-// (set-up, other starts, closing), app_window.cpp (window, view, navigation,
+// (set-up, other starts, closing), app_tray.cpp (the tray indicator),
+// app_window.cpp (window, view, navigation,
 // crashes), bridge_handler.cpp (the command bridge), script_dialogs.cpp (the
 // page's alert and confirm boxes). Handlers get the app
 // as user data and keep exceptions from crossing into C.
@@ -19,6 +20,7 @@
 #include "downloads.hpp"
 #include "gobject_ptr.hpp"
 #include "session_end_watch.hpp"
+#include "tray_icon.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -51,6 +53,11 @@ class app {
                                   const char* interface, const char* signal, GVariant*,
                                   gpointer data);
     void on_notification_action(const std::string& id, notification_action action);
+
+    // --- the tray indicator (app_tray.cpp) ---
+    void create_tray(GDBusConnection* bus);
+    void on_tray_action(tray_action action);
+    void toggle_window();
 
     // --- closing (app_lifetime.cpp) ---
     void begin_close();
@@ -107,6 +114,7 @@ class app {
     GtkApplication* m_application = nullptr; // owned by run()
     std::unique_ptr<desktop_notifier> m_notifier;
     std::unique_ptr<desktop_color_scheme> m_color_scheme;
+    std::unique_ptr<tray_icon> m_tray;
     guint m_quit_idle = 0;
     gtk::gobject_ptr<WebKitWebContext> m_context;
     gtk::gobject_ptr<WebKitUserContentManager> m_content;

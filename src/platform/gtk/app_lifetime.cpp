@@ -40,6 +40,7 @@ app::~app() {
         g_source_remove(m_close_timeout);
     if (m_quit_idle)
         g_source_remove(m_quit_idle);
+    m_tray.reset();
     m_color_scheme.reset();
     m_notifier.reset();
     if (m_session_subscription)
@@ -81,6 +82,7 @@ void app::set_up() {
         m_application ? g_application_get_dbus_connection(G_APPLICATION(m_application)) : nullptr;
     m_color_scheme = std::make_unique<desktop_color_scheme>(bus);
     m_session_end = std::make_unique<session_end_watch>(bus, [this] { begin_close(); });
+    create_tray(bus);
     auto icon = load_window_icon();
     m_notifier = std::make_unique<desktop_notifier>(
         m_application ? g_application_get_dbus_connection(G_APPLICATION(m_application)) : nullptr,

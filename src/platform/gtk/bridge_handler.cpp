@@ -118,6 +118,10 @@ bridge::native_actions app::native_actions() {
     actions.set_autostart = [](bool enabled) { return set_autostart(enabled); };
     actions.get_autostart = [] { return autostart_enabled(); };
     actions.quit_app = [this] { quit_soon(); };
+    actions.set_due_today = [this](int count) {
+        if (m_tray)
+            m_tray->set_due_today(count);
+    };
     actions.backups = m_backups.get();
     actions.documents = m_documents.get();
     if (m_worker) {
