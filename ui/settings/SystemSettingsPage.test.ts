@@ -79,8 +79,11 @@ beforeEach(() => {
   vi.spyOn(console, 'error').mockImplementation(() => {})
 })
 
-afterEach(() => {
+afterEach(async () => {
   page?.unmount()
+  // A change's backup, due 3 s later, must not fire into the next test: it
+  // would take the next test's planned backup failure for itself.
+  ;(await import('../backups/backups')).autoBackup.flush()
   vi.restoreAllMocks()
   vi.unstubAllGlobals()
 })
