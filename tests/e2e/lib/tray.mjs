@@ -1,49 +1,15 @@
 // The desktop's tray, played on the test session bus by
 // tests/e2e/tools/tray_watcher.py: a StatusNotifierWatcher, with or without a
 // registered host, that can also look at and click the app's item.
-import { spawn } from 'node:child_process'
-import { dirname, join } from 'node:path'
-import { fileURLToPath } from 'node:url'
-import { waitFor } from './app.mjs'
-
-const tool = join(dirname(fileURLToPath(import.meta.url)), '../tools/tray_watcher.py')
+import { startStandIn } from './standIn.mjs'
 
 /** Starts the watcher, a host registered or not; resolves once it owns its name. */
 export async function startTrayWatcher({ host }) {
-  const child = spawn('/usr/bin/python3', [tool, host ? '1' : '0'], {
-    stdio: ['pipe', 'pipe', 'pipe'],
-  })
-  const events = []
-  let buffer = ''
-  let stderr = ''
-  child.stdout.on('data', (data) => {
-    buffer += data
-    for (let end = buffer.indexOf('\n'); end >= 0; end = buffer.indexOf('\n')) {
-      events.push(JSON.parse(buffer.slice(0, end)))
-      buffer = buffer.slice(end + 1)
-    }
-  })
-  child.stderr.on('data', (data) => (stderr += data))
-  const exited = new Promise((res) => child.on('exit', res))
-  await waitFor(
-    () => {
-      if (child.exitCode !== null) throw new Error(`the tray watcher ended: ${stderr}`)
-      const error = events.find((e) => e.event === 'error')
-      if (error) throw new Error(error.message)
-      return events.some((e) => e.event === 'ready')
-    },
-    { message: 'the tray watcher' },
-  )
-  const of = (kind) => events.filter((e) => e.event === kind)
+  const watcher = await startStandIn('tray_watcher.py', [host ? '1' : '0'], 'the tray watcher')
+  const { of } = watcher
   /** Runs one command; resolves with its answer, rejects with its error. */
   async function send(line) {
-    const before = of('done').length
-    child.stdin.write(`${line}\n`)
-    await waitFor(() => of('done').length > before, {
-      timeout: 60000,
-      message: `the tray watcher to run ${line}`,
-    })
-    const { event: _event, error, ...answer } = of('done')[before]
+    const { event: _event, error, ...answer } = await watcher.send(line)
     if (error) throw new Error(`${line}: ${error}`)
     return answer
   }
@@ -63,9 +29,6 @@ export async function startTrayWatcher({ host }) {
     click: (label) => send(`click ${label}`),
     /** The host's secondary activation of the item (a middle click). */
     activate: () => send('activate'),
-    async stop() {
-      child.stdin.end()
-      await exited
-    },
+    stop: watcher.stop,
   }
 }

@@ -8,13 +8,14 @@ Prints {"event": "ready"} once it owns the portal's name, {"event": "read"}
 for every read, {"event": "done"} after each command. Reads commands on stdin:
   scheme <n>    the desktop changes its preference (SettingChanged)
 Quits when stdin closes."""
-import json
 import sys
 
 import gi
 
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
+
+from standin import say, watch_commands  # noqa: E402
 
 PORTAL_XML = """
 <node>
@@ -39,9 +40,6 @@ PATH = "/org/freedesktop/portal/desktop"
 IFACE = "org.freedesktop.portal.Settings"
 NS, KEY = "org.freedesktop.appearance", "color-scheme"
 
-
-def say(**event):
-    print(json.dumps(event), flush=True)
 
 
 def main():
@@ -80,14 +78,7 @@ def main():
     owner = Gio.bus_own_name_on_connection(bus, "org.freedesktop.portal.Desktop",
                                            Gio.BusNameOwnerFlags.DO_NOT_QUEUE, acquired, lost)
 
-    def on_stdin(channel, condition):
-        if condition & (GLib.IO_HUP | GLib.IO_ERR):
-            loop.quit()
-            return False
-        line = channel.readline()
-        if not line:
-            loop.quit()
-            return False
+    def on_line(line):
         words = line.split()
         if words and words[0] == "scheme":
             scheme[0] = int(words[1])
@@ -95,11 +86,8 @@ def main():
                             GLib.Variant("(ssv)", (NS, KEY, GLib.Variant("u", scheme[0]))))
             bus.flush_sync(None)
         say(event="done")
-        return True
 
-    channel = GLib.IOChannel.unix_new(sys.stdin.fileno())
-    GLib.io_add_watch(channel, GLib.PRIORITY_DEFAULT, GLib.IO_IN | GLib.IO_HUP | GLib.IO_ERR,
-                      on_stdin)
+    watch_commands(loop, on_line)
     loop.run()
     Gio.bus_unown_name(owner)
     bus.flush_sync(None)

@@ -13,13 +13,13 @@ Reads one command per line on stdin:
   query-end                               the session asks to end (QueryEndSession)
   end-session                             the session ends (EndSession)
 Quits when stdin closes."""
-import json
-import sys
 
 import gi
 
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
+
+from standin import say, watch_commands  # noqa: E402
 
 NOTIFICATIONS_XML = """
 <node>
@@ -73,9 +73,6 @@ CLIENT_XML = """
 
 CLIENT_PATH = "/org/gnome/SessionManager/Client1"
 
-
-def say(**event):
-    print(json.dumps(event, ensure_ascii=False), flush=True)
 
 
 class Services:
@@ -166,20 +163,7 @@ def main():
                                           acquired, lost)
            for name in ("org.freedesktop.Notifications", "org.gnome.SessionManager")]
 
-    def on_stdin(channel, condition):
-        if condition & (GLib.IO_HUP | GLib.IO_ERR):
-            loop.quit()
-            return False
-        line = channel.readline()
-        if not line:
-            loop.quit()
-            return False
-        services.command(line)
-        return True
-
-    channel = GLib.IOChannel.unix_new(sys.stdin.fileno())
-    GLib.io_add_watch(channel, GLib.PRIORITY_DEFAULT, GLib.IO_IN | GLib.IO_HUP | GLib.IO_ERR,
-                      on_stdin)
+    watch_commands(loop, services.command)
     loop.run()
     for owner in ids:
         Gio.bus_unown_name(owner)

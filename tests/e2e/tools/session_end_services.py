@@ -17,7 +17,6 @@ Reads one command per line on stdin:
   query-end | ending     the portal's session-state 2 or 3 to every monitor
   shutdown               logind's PrepareForShutdown(true)
 Quits when stdin closes."""
-import json
 import os
 import sys
 
@@ -25,6 +24,8 @@ import gi
 
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
+
+from standin import say, watch_commands  # noqa: E402
 
 PORTAL_XML = """
 <node>
@@ -53,9 +54,6 @@ LOGIND_XML = """
 PORTAL_PATH = "/org/freedesktop/portal/desktop"
 LOGIND_PATH = "/org/freedesktop/login1"
 
-
-def say(**event):
-    print(json.dumps(event, ensure_ascii=False), flush=True)
 
 
 def sender_part(sender):
@@ -156,17 +154,7 @@ def main():
     owner = Gio.bus_own_name_on_connection(bus, name, Gio.BusNameOwnerFlags.DO_NOT_QUEUE,
                                            lambda *_: say(event="ready"), lost)
 
-    def on_stdin(channel, condition):
-        line = channel.readline() if condition & GLib.IO_IN else ""
-        if not line:
-            loop.quit()
-            return False
-        services.command(line)
-        return True
-
-    channel = GLib.IOChannel.unix_new(sys.stdin.fileno())
-    GLib.io_add_watch(channel, GLib.PRIORITY_DEFAULT, GLib.IO_IN | GLib.IO_HUP | GLib.IO_ERR,
-                      on_stdin)
+    watch_commands(loop, services.command)
     loop.run()
     Gio.bus_unown_name(owner)
     bus.flush_sync(None)

@@ -15,13 +15,14 @@ Prints {"event": "ready"} once it owns the watcher's name, {"event":
   click <label>    sends the menu entry's "clicked" event
   activate         the item's SecondaryActivate (a middle click)
 Quits when stdin closes."""
-import json
 import sys
 
 import gi
 
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
+
+from standin import say, watch_commands  # noqa: E402
 
 WATCHER_XML = """
 <node>
@@ -44,9 +45,6 @@ ITEM_IFACE = "org.kde.StatusNotifierItem"
 MENU_IFACE = "com.canonical.dbusmenu"
 TIMEOUT_MS = 60000
 
-
-def say(**event):
-    print(json.dumps(event), flush=True)
 
 
 def main():
@@ -145,25 +143,15 @@ def main():
             return {}
         return {"error": f"unknown command {words[0]}"}
 
-    def on_stdin(channel, condition):
-        if condition & (GLib.IO_HUP | GLib.IO_ERR):
-            loop.quit()
-            return False
-        line = channel.readline()
-        if not line:
-            loop.quit()
-            return False
+    def on_line(line):
         words = line.split()
         if words:
             try:
                 say(event="done", **run(words))
             except GLib.Error as error:
                 say(event="done", error=error.message)
-        return True
 
-    channel = GLib.IOChannel.unix_new(sys.stdin.fileno())
-    GLib.io_add_watch(channel, GLib.PRIORITY_DEFAULT, GLib.IO_IN | GLib.IO_HUP | GLib.IO_ERR,
-                      on_stdin)
+    watch_commands(loop, on_line)
     loop.run()
     Gio.bus_unown_name(owner)
     bus.flush_sync(None)
