@@ -8,6 +8,9 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev libgtest-dev
   # the tray indicator (StatusNotifierItem)
   libayatana-appindicator3-dev
+  # sync: WebDAV through libsoup 3 (TLS from glib-networking), its listings
+  # read with libxml2, passwords in the keyring through libsecret
+  libsoup-3.0-dev glib-networking libxml2-dev libsecret-1-dev
   # sound playback in the web view (WAV)
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # Chinese text and colour emoji (card icons, buttons) need these fonts
@@ -18,6 +21,9 @@ if [ "${1:-}" = "--test" ]; then
     webkit2gtk-driver xvfb xauth dbus dbus-x11 xdotool x11-apps x11-utils
     # the notification service and session manager stand-ins (tests/e2e/tools)
     python3-gi gir1.2-glib-2.0
+    # sync: a real WebDAV server (Apache httpd with mod_dav_fs, htpasswd) and
+    # a keyring daemon on the test bus, asked with secret-tool
+    apache2-bin apache2-utils gnome-keyring libsecret-tools
     # the package check: building the .deb and its validators
     dpkg-dev lintian desktop-file-utils appstream
   )

@@ -2,6 +2,8 @@
 
 #include "backup/backup_commands.hpp"
 #include "documents/document_commands.hpp"
+#include "sync/sync_commands.hpp"
+#include "sync/sync_errors.hpp"
 #include "tray_menu.hpp"
 
 #include <chrono>
@@ -130,18 +132,27 @@ command_answer quit_app(const command_call& call, const native_actions& actions)
     return command_answer::result(nullptr);
 }
 
+using worker_fn = std::function<void(documents::disk_task, documents::disk_worker::done_fn done)>;
+
+// Work handed to `worker`; the call is answered when it is done. Without a
+// worker (unit tests) the work runs at once.
+command_answer on_worker(const worker_fn& worker, const native_actions& actions,
+                         result<documents::disk_task> task) {
+    if (!task.ok())
+        return command_answer::failure(task.error().message);
+    if (!worker || !actions.answer_later)
+        return command_answer::from(task.value().run());
+    worker(std::move(task).value(),
+           [answer = actions.answer_later](const documents::task_result& done) {
+               answer(command_answer::from(done));
+           });
+    return command_answer::later();
+}
+
 // Disk work goes to the worker; the call is answered when it is done.
 command_answer off_main(const command_call&, const native_actions& actions,
                         result<documents::disk_task> task) {
-    if (!task.ok())
-        return command_answer::failure(task.error().message);
-    if (!actions.run_on_worker || !actions.answer_later)
-        return command_answer::from(task.value().run());
-    actions.run_on_worker(std::move(task).value(),
-                          [answer = actions.answer_later](const documents::task_result& done) {
-                              answer(command_answer::from(done));
-                          });
-    return command_answer::later();
+    return on_worker(actions.run_on_worker, actions, std::move(task));
 }
 
 command_answer no_backups(const command_call& call) {
@@ -235,6 +246,35 @@ command_answer backup_open_folder(const command_call&, const native_actions& act
     return command_answer::result(nullptr);
 }
 
+command_answer no_sync(const command_call& call) {
+    return command_answer::failure(
+        sync::sync_error(sync::failure::io, call.command + ": sync is not available").message);
+}
+
+// Sync work goes to its own worker: a slow server never holds a document write.
+template <auto make_task>
+command_answer sync_on_worker(const command_call& call, const native_actions& actions) {
+    if (!actions.sync)
+        return no_sync(call);
+    return on_worker(actions.run_on_sync_worker, actions, make_task(*actions.sync, call.args));
+}
+
+command_answer sync_upload(const command_call& call, const native_actions& actions) {
+    if (!actions.sync)
+        return no_sync(call);
+    return command_answer::from(sync::upload_command(*actions.sync, call.args));
+}
+
+command_answer sync_choose_folder(const command_call& call, const native_actions& actions) {
+    if (!actions.choose_folder || !actions.answer_later)
+        return no_sync(call);
+    actions.choose_folder([answer = actions.answer_later](std::optional<std::string> path) {
+        answer(command_answer::result(
+            nlohmann::json{{"path", path ? nlohmann::json(*path) : nlohmann::json(nullptr)}}));
+    });
+    return command_answer::later();
+}
+
 using handler = command_answer (*)(const command_call&, const native_actions&);
 
 // Every command the page may call: name, handler.
@@ -259,6 +299,16 @@ constexpr std::pair<std::string_view, handler> commands[] = {
     {"document_write", document_write},
     {"document_keep_aside", document_keep_aside},
     {"storage_info", storage_info},
+    {"sync_target_set", sync_on_worker<sync::target_set_command>},
+    {"sync_password_set", sync_on_worker<sync::password_set_command>},
+    {"sync_password_state", sync_on_worker<sync::password_state_command>},
+    {"sync_password_forget", sync_on_worker<sync::password_forget_command>},
+    {"sync_choose_folder", sync_choose_folder},
+    {"sync_list", sync_on_worker<sync::list_command>},
+    {"sync_read", sync_on_worker<sync::read_command>},
+    {"sync_upload", sync_upload},
+    {"sync_write", sync_on_worker<sync::write_command>},
+    {"sync_delete", sync_on_worker<sync::delete_command>},
 };
 
 } // namespace

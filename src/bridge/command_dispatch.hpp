@@ -21,6 +21,9 @@ class backup_store;
 namespace vesk::documents {
 class document_folder;
 }
+namespace vesk::sync {
+class sync_service;
+}
 
 namespace vesk::bridge {
 
@@ -93,6 +96,14 @@ struct native_actions {
     // Runs disk work off the main loop and hands its result to `done` on the
     // main loop. Unset (unit tests), the work runs at once.
     std::function<void(documents::disk_task, documents::disk_worker::done_fn done)> run_on_worker =
+        nullptr;
+    // The sync target and its passwords; the sync commands fail without it.
+    sync::sync_service* sync = nullptr;
+    // Runs sync work (files and network) on the sync worker, like run_on_worker.
+    std::function<void(documents::disk_task, documents::disk_worker::done_fn done)>
+        run_on_sync_worker = nullptr;
+    // Asks the user for a folder; `done` gets its path, nothing when cancelled.
+    std::function<void(std::function<void(std::optional<std::string>)> done)> choose_folder =
         nullptr;
     // Milliseconds since 1970 (names of kept-aside copies).
     std::function<std::int64_t()> now_ms = nullptr;

@@ -14,6 +14,7 @@
 #include "../../documents/document_folder.hpp"
 #include "../../reminder_notification.hpp"
 #include "../../result.hpp"
+#include "../../sync/sync_service.hpp"
 #include "../shell.hpp"
 #include "desktop_color_scheme.hpp"
 #include "desktop_notifier.hpp"
@@ -127,8 +128,13 @@ class app {
     std::unique_ptr<session_end_watch> m_session_end;
     std::unique_ptr<backup::backup_store> m_backups;
     std::unique_ptr<documents::document_folder> m_documents;
+    // The sync target and its passwords (sync_service.hpp).
+    std::unique_ptr<sync::sync_service> m_sync;
     // Declared after what its tasks use, so it finishes them first.
     std::unique_ptr<documents::disk_worker> m_worker;
+    // Sync's files and network, apart from the documents' disk work: a slow
+    // server never holds a save. Stopped first on closing (see ~app).
+    std::unique_ptr<documents::disk_worker> m_sync_worker;
     std::vector<guint> m_signal_sources;
     guint m_close_timeout = 0;
     // The session manager's EndSession and Stop, watched by the host itself.

@@ -6,6 +6,8 @@
 #include "../../app_identity.hpp"
 #include "../../backup/backup_commands.hpp"
 #include "../../data_folder.hpp"
+#include "../../sync/secret_keyring.hpp"
+#include "../../sync/webdav_transport.hpp"
 #include "gtk_support.hpp"
 #include "scheme_handler.hpp"
 #include "web_settings.hpp"
@@ -34,6 +36,11 @@ app::app(const run_options& options, GtkApplication* application)
       m_report_loads(options.report_loads), m_start_hidden(options.background),
       m_application(application) {}
 app::~app() {
+    // A sync call in progress ends now, those waiting at once: a server that
+    // does not answer must not hold the close for a minute.
+    if (m_sync)
+        m_sync->shutdown();
+    m_sync_worker.reset();
     for (const guint id : m_signal_sources)
         g_source_remove(id);
     if (m_close_timeout)
@@ -127,6 +134,10 @@ void app::create_context() {
     webkit_web_context_set_cache_model(m_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
     m_worker = std::make_unique<documents::disk_worker>();
+    m_sync = std::make_unique<sync::sync_service>(
+        sync::make_secret_keyring(), sync::make_webdav_transport,
+        m_documents ? &m_documents->downloads() : nullptr);
+    m_sync_worker = std::make_unique<documents::disk_worker>();
     register_app_scheme(m_context.get());
     m_downloads = std::make_unique<downloads>(m_context.get(), m_window);
 }

@@ -5,6 +5,7 @@
 
 #include "../../autostart.hpp"
 #include "../../bridge/bridge_caller.hpp"
+#include "folder_chooser.hpp"
 #include "gtk_support.hpp"
 
 #include <cstdio>
@@ -134,6 +135,19 @@ bridge::native_actions app::native_actions() {
         };
     }
     actions.open_backup_folder = [this] { return open_backup_folder(); };
+    actions.sync = m_sync.get();
+    if (m_sync_worker) {
+        actions.run_on_sync_worker = [this](documents::disk_task task,
+                                            documents::disk_worker::done_fn done) {
+            m_sync_worker->post(std::move(task),
+                                [done = std::move(done)](const documents::task_result& outcome) {
+                                    run_on_main([done, outcome] { done(outcome); });
+                                });
+        };
+    }
+    actions.choose_folder = [this](std::function<void(std::optional<std::string>)> done) {
+        choose_folder(m_window.get(), std::move(done));
+    };
     return actions;
 }
 
