@@ -83,8 +83,16 @@ result<unique_fd> open_dir(const unique_fd& root, const std::string& dir, bool c
                 return system_error("make the folder", dir, errno);
             fd = ::openat(current.get(), segment.c_str(), flags);
         }
-        if (fd < 0)
-            return system_error("open the folder", dir, errno);
+        if (fd < 0) {
+            const int code = errno;
+            // A link to a folder fails as "not a folder": say what it is.
+            struct stat info {};
+            if ((code == ENOTDIR || code == ELOOP) &&
+                ::fstatat(current.get(), segment.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(info.st_mode))
+                return system_error("open the folder", dir, ELOOP);
+            return system_error("open the folder", dir, code);
+        }
         current = unique_fd(fd);
     }
     return current;

@@ -18,7 +18,7 @@ import {
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { launchApp } from './lib/app.mjs'
-import { invoke, inPage, upload } from './lib/bridge.mjs'
+import { invoke, upload } from './lib/bridge.mjs'
 import { startWebdav } from './lib/webdav.mjs'
 import { startBareBus, startKeyring } from './lib/keyring.mjs'
 
@@ -44,7 +44,7 @@ async function names(app, dir) {
 /** A long text of notes, well above one piece of 256 KiB. */
 function bigText() {
   const notes = []
-  for (let i = 0; JSON.stringify(notes).length < 700 * 1024; i += 1)
+  for (let i = 0; Buffer.byteLength(JSON.stringify(notes)) < 700 * 1024; i += 1)
     notes.push({
       id: `note-${i}`,
       title: `笔记 ${i}`,
@@ -54,25 +54,18 @@ function bigText() {
 }
 
 /** sync_read of a long text: its pieces through document_download, as the page takes them. */
-function readWhole(app, name) {
-  return inPage(
-    app,
-    async (name) => {
-      const read = await window.veskBridge.invoke('sync_read', { name })
-      if (typeof read.text === 'string') return { ...read, pieces: 0 }
-      let text = ''
-      let pieces = 0
-      for (let last = false; !last; pieces += 1) {
-        const piece = await window.veskBridge.invoke('document_download', {
-          download: read.download,
-        })
-        text += piece.text
-        last = piece.last
-      }
-      return { text, etag: read.etag, bytes: read.bytes, pieces }
-    },
-    name,
-  )
+async function readWhole(app, name) {
+  const read = await ok(app, 'sync_read', { name })
+  if (typeof read.text === 'string') return { ...read, pieces: 0 }
+  let text = ''
+  let pieces = 0
+  // One call per piece: each is a short step for the page and the host.
+  for (let last = false; !last; pieces += 1) {
+    const piece = await ok(app, 'document_download', { download: read.download })
+    text += piece.text
+    last = piece.last
+  }
+  return { text, etag: read.etag, bytes: read.bytes, pieces }
 }
 
 /**

@@ -198,8 +198,11 @@ TEST_F(sync_folder, large_texts_travel_in_pieces_both_ways) {
     std::string big;
     while (big.size() < (600u << 10))
         big += "笔记内容，第" + std::to_string(big.size()) + "段。";
-    for (std::size_t at = 0; at < big.size(); at += 100000)
-        call("sync_upload", {{"upload", "u1"}, {"text", big.substr(at, 100000)}});
+    for (std::size_t at = 0; at < big.size();) {
+        const std::size_t end = vesk::documents::piece_end(big, at, 100000);
+        call("sync_upload", {{"upload", "u1"}, {"text", big.substr(at, end - at)}});
+        at = end;
+    }
     const auto written =
         call("sync_write", {{"name", "devices/d1/snapshot-0000000001.json"}, {"upload", "u1"}});
     EXPECT_EQ(vesk::test::slurp(target / "devices/d1/snapshot-0000000001.json"), big);
