@@ -273,6 +273,14 @@ TEST_F(sync_folder, arguments_and_targets_that_cannot_work_are_refused_by_code) 
     EXPECT_EQ(fails("sync_list", {{"dir", ""}}), "no-target");
 }
 
+TEST_F(sync_folder, once_the_app_closes_waiting_calls_end_at_once) {
+    use_folder();
+    service.shutdown();
+    EXPECT_EQ(fails("sync_list", {{"dir", ""}}), "offline");
+    EXPECT_EQ(fails("sync_write", {{"name", "a.json"}, {"text", "x"}}), "offline");
+    EXPECT_FALSE(fs::exists(target / "a.json"));
+}
+
 TEST_F(sync_folder, a_read_only_folder_refuses_and_keeps_what_it_had) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root writes into read-only folders";
