@@ -9,13 +9,16 @@ import { launchApp, waitFor } from "./lib/app.mjs";
 import { startDesktopServices } from "./lib/desktop.mjs";
 import {
   agendaTitles,
+  createCard,
   dueAhead,
   popupShown,
   pressPopupButton,
   reopenDashboard,
+  reopenTodo,
   seed,
   setPageDate,
   stopApp,
+  storedTodos,
 } from "./lib/todo.mjs";
 
 const card = (id, title, datetime, extra = {}) => ({
@@ -118,39 +121,50 @@ describe("reminders raised together and per occurrence", () => {
     const app = await launchApp();
     try {
       const { session } = app;
-      const due = await dueAhead(session, 180_000);
-      // The stored state after ticking every task yesterday: the ticks carry
-      // yesterday's date on the page's own clock.
-      const yesterday = await session.execute(() => {
-        const d = new Date();
-        d.setDate(d.getDate() - 1);
-        const p = (n) => String(n).padStart(2, "0");
-        return `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())}`;
-      });
-      const daily = card("1700000000003", "吃药", due.stored.slice(11), {
-        type: "day",
-        tasks: [{ id: "t1", content: "吃药", completed: true }],
-        occurrenceDate: yesterday,
-      });
       await seed(app, {
         systemSettings: JSON.stringify({
           reminderTimes: [{ time: 300, enabled: true }],
           muteFinishedTodos: true,
         }),
-        todoList: JSON.stringify([daily]),
       });
+      // Yesterday evening on the page's clock, long after 09:00: the card is
+      // made and its task ticked in the window.
+      await setPageDate(session, [2025, 4, 29], [18, 0, 0]);
+      await reopenTodo(session);
+      await createCard(app, {
+        title: "吃药",
+        type: "day",
+        when: { time: "09:00" },
+      });
+      const box = '.todo-card input[type="checkbox"]';
+      await (await session.find(box)).click();
+      const [ticked] = await waitFor(
+        async () => {
+          const cards = await storedTodos(app);
+          return cards[0]?.tasks.every((task) => task.completed) ? cards : null;
+        },
+        { message: "the task ticked and stored" },
+      );
+      assert.equal(ticked.occurrenceDate, "2025-04-29");
+      assert.equal(await popupShown(session), null, "nothing raised yesterday");
+
+      // The next morning, 2.5 minutes before 09:00: the five-minute reminder
+      // is raised at once, and the task shows unticked.
+      await setPageDate(session, [2025, 4, 30], [8, 57, 30]);
       const shown = await waitFor(() => popupShown(session), {
         timeout: 60_000,
         message: "today's reminder",
       });
       assert.equal(shown.title, "吃药");
-      const ticked = await session.execute(
-        () =>
-          document.querySelector(
-            '.todo-card [data-task-id="t1"] input[type="checkbox"]',
-          )?.checked,
+      await pressPopupButton(session, ".reminder-modal__ok");
+      await reopenTodo(session);
+      assert.equal(
+        await session.execute(
+          (css) => document.querySelector(css)?.checked,
+          box,
+        ),
+        false,
       );
-      assert.equal(ticked, false);
     } finally {
       await stopApp(app);
     }

@@ -2,7 +2,8 @@
 // window reminds at once, with the time really left; one occurrence reminds
 // once across page changes, edits, reloads and a restart; "稍后提醒" raises
 // it again (its stored instant is moved into the past to skip the ten
-// minutes); a card whose tasks are all ticked off stays quiet.
+// minutes); a card whose tasks are all ticked off stays quiet; the reminder
+// at the due moment comes at that moment, not before.
 import { test, describe } from 'node:test'
 import { execFileSync } from 'node:child_process'
 import assert from 'node:assert/strict'
@@ -195,6 +196,53 @@ describe('finished cards stay quiet', () => {
       await waitFor(
         async () => (await storedJson(app, 'systemSettings')).muteFinishedTodos === false,
         { message: 'the switch stored' },
+      )
+    } finally {
+      await stopApp(app)
+    }
+  })
+})
+
+describe('the due moment', () => {
+  test('a card reminds at its due moment, not before, saying 已到期, once', async () => {
+    const app = await launchApp()
+    try {
+      const { session } = app
+      // Far enough ahead that seeding ends before it on a busy machine.
+      const due = await dueAhead(session, 60_000)
+      const id = '1700000000009'
+      await seed(app, {
+        // The lead time switched off: only the due moment (到期时提醒 is on by default).
+        systemSettings: JSON.stringify({ reminderTimes: [{ time: 3600, enabled: false }] }),
+        todoList: JSON.stringify([
+          {
+            id,
+            title: '打电话',
+            datetime: due.stored,
+            type: 'normal',
+            tasks: [],
+            icon: '⭐',
+            bgColor: '#FFD6E7',
+          },
+        ]),
+      })
+      await watchReminders(session)
+      const watchedAt = await session.execute(() => Date.now())
+      assert.ok(watchedAt < due.ms, 'watching before the due moment')
+      const popup = await waitFor(async () => (await reminderState(session)).popups[0], {
+        timeout: 180_000,
+        message: 'the reminder at the due moment',
+      })
+      assert.equal(popup.title, '打电话')
+      assert.equal(popup.desc, '已到期')
+      assert.ok(popup.at >= due.ms, `popup ${popup.at - due.ms} ms after the due moment`)
+      await pressPopupButton(session, '.reminder-modal__ok')
+      await countTicks(session)
+      await afterTicks(session, 3)
+      assert.equal((await reminderState(session)).popups.length, 1, 'raised once')
+      assert.deepEqual(
+        (await storedJson(app, 'reminderLog')).map((entry) => entry.id),
+        [`${id}@${due.stored}-0`],
       )
     } finally {
       await stopApp(app)

@@ -185,6 +185,11 @@ describe('each change is one save of the whole record', () => {
       { muteFinishedTodos: false },
     ],
     [
+      'the due-time switch',
+      () => page.find('[data-field="remindAtDue"]').setValue(false),
+      { remindAtDue: false },
+    ],
+    [
       'the background switch',
       () => page.find('[data-field="backgroundMode"]').setValue(true),
       { backgroundMode: true },
@@ -281,7 +286,7 @@ describe('background and start-up', () => {
 
   const autostartBox = () => input(page.find('[data-field="autostart"]'))
 
-  it('shows the switches off by default, 任务全部完成的待办不再提醒 on', async () => {
+  it('shows the switches off by default, 任务全部完成的待办不再提醒 and 到期时提醒 on', async () => {
     answers(() => Promise.resolve(false))
     await openPage()
     expect(page.text()).toContain('关闭窗口后在后台继续提醒')
@@ -289,6 +294,10 @@ describe('background and start-up', () => {
     expect(page.text()).toContain('任务全部完成的待办不再提醒')
     expect(input(page.find('[data-field="backgroundMode"]')).checked).toBe(false)
     expect(input(page.find('[data-field="muteFinishedTodos"]')).checked).toBe(true)
+    expect(page.find('[data-field="remindAtDue"]').element.closest('label')?.textContent).toContain(
+      '到期时提醒',
+    )
+    expect(input(page.find('[data-field="remindAtDue"]')).checked).toBe(true)
     expect([autostartBox().checked, autostartBox().disabled]).toEqual([false, false])
   })
 

@@ -92,6 +92,14 @@ describe('ReminderModal', () => {
       .findAll('.reminder-modal__footer button')
       .map((b) => b.element.textContent)
     expect(buttons).toEqual([' 稍后提醒 ', ' 我知道了 '])
+    const minutes = wrapper.find<HTMLSelectElement>('.reminder-modal__minutes')
+    expect(minutes.findAll('option').map((option) => option.text())).toEqual([
+      '5分钟',
+      '10分钟',
+      '30分钟',
+      '60分钟',
+    ])
+    expect(minutes.element.value).toBe('10')
   })
 
   it('stays quiet when shown again on request', async () => {

@@ -369,20 +369,83 @@ describe('TodoReminderChecker', () => {
       expect(raised.map((r) => r.id)).toEqual(keys)
     })
 
-    it('raises the due reminder 2 to 3 seconds before the due moment, once', () => {
-      store([card('1', 'normal', '2025-04-30 10:00:00')])
-      runFrom(new Date(2025, 3, 30, 9, 59, 50), 15)
-      // The one-hour point is caught up at once; the due moment follows on time.
-      expect(raised.map((r) => [r.at, r.desc])).toEqual([
-        ['09:59:51', '还有9秒到期'],
-        ['09:59:58', '还有0秒到期'],
-      ])
-    })
-
     it('a card due in 4 minutes reminds at once and again at its due moment', () => {
       store([card('1', 'normal', '2025-04-30 10:04:00')])
       runFrom(new Date(2025, 3, 30, 10, 0, 0), 245)
-      expect(raised.map((r) => r.at)).toEqual(['10:00:01', '10:03:58'])
+      expect(raised.map((r) => [r.at, r.desc])).toEqual([
+        ['10:00:01', '还有3分钟59秒到期'],
+        ['10:04:00', '已到期'],
+      ])
+    })
+  })
+
+  describe('the due-time reminder', () => {
+    const ID = '1@2025-04-30 10:00:00-0'
+    const done = { id: 't', content: 't', completed: true }
+
+    beforeEach(() => {
+      AppStore.state.systemSettings.reminderTimes = []
+    })
+
+    // A card due at 10:00:00, the checker started at `start`; [time, popup line].
+    it.each([
+      ['at the due moment, not a second before, once', [9, 59, 50], 60, [['10:00:00', '已到期']]],
+      [
+        'a late start inside half an hour: at once, overdue',
+        [10, 7, 30],
+        5,
+        [['10:07:31', '已逾期7分钟']],
+      ],
+      ['a late start after half an hour: nothing', [10, 30, 0], 5, []],
+    ])('%s', (_, [hour, minute, second], seconds, expected) => {
+      store([card('1', 'normal', '2025-04-30 10:00:00')])
+      runFrom(new Date(2025, 3, 30, hour, minute, second), seconds)
+      expect(raised.map((r) => [r.at, r.desc])).toEqual(expected)
+      expect(raised.every((r) => r.id === ID)).toBe(true)
+    })
+
+    it('after a sleep past the due moment: raised at the first tick, overdue, once', () => {
+      store([card('1', 'normal', '2025-04-30 10:00:00')])
+      runFrom(new Date(2025, 3, 30, 9, 50, 0), 5)
+      // The wall clock alone moves, as when the machine wakes.
+      vi.setSystemTime(new Date(2025, 3, 30, 10, 12, 0))
+      vi.advanceTimersByTime(5000)
+      expect(raised.map((r) => [r.at, r.desc])).toEqual([['10:12:01', '已逾期12分钟']])
+    })
+
+    it('snoozed, it is raised again ten minutes later as overdue', () => {
+      store([card('1', 'normal', '2025-04-30 10:00:00')])
+      runFrom(new Date(2025, 3, 30, 9, 59, 59), 1)
+      expect(checker.snooze(ID)).toBe(true)
+      vi.advanceTimersByTime(600_000)
+      expect(raised.map((r) => [r.id, r.at, r.desc])).toEqual([
+        [ID, '10:00:00', '已到期'],
+        [ID, '10:10:00', '已到期'],
+      ])
+    })
+
+    // At 10:00:00 on 30 April, every task ticked.
+    it.each([
+      ['a one-time card, switch on', 'normal', '2025-04-30 10:00:00', undefined, true, false],
+      ['a one-time card, switch off', 'normal', '2025-04-30 10:00:00', undefined, false, true],
+      ['a daily card ticked today, switch on', 'day', '10:00:00', '2025-04-30', true, false],
+      ['a daily card ticked yesterday, switch on', 'day', '10:00:00', '2025-04-29', true, true],
+    ] as const)('%s → reminds: %s', (_, type, datetime, occurrenceDate, mute, reminds) => {
+      AppStore.state.systemSettings.muteFinishedTodos = mute
+      store([card('1', type, datetime, { tasks: [done], occurrenceDate })])
+      runFrom(new Date(2025, 3, 30, 9, 59, 59), 2)
+      expect(raised).toHaveLength(reminds ? 1 : 0)
+    })
+
+    it('a daily card reminds at its moment on every day, once a day', () => {
+      store([card('d', 'day', '10:00:00')])
+      runFrom(new Date(2025, 3, 30, 9, 59, 58), 5)
+      vi.setSystemTime(new Date(2025, 4, 1, 9, 59, 58))
+      vi.advanceTimersByTime(5000)
+      expect(raised.map((r) => [r.id, r.at])).toEqual([
+        ['d@2025-04-30 10:00:00-0', '10:00:00'],
+        ['d@2025-05-01 10:00:00-0', '10:00:00'],
+      ])
     })
   })
 

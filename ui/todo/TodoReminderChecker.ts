@@ -1,7 +1,8 @@
 // Looks at every todo card when a reminder may be due (`reminderTick.ts`
 // wakes it) and raises a reminder when a card's
 // due time is one of the configured lead times away, or when such a moment
-// passed unseen while the occurrence is still ahead: the alarm sound, the
+// passed unseen while the occurrence is still ahead, and at the due moment
+// itself (late, within a grace, when it passed unseen): the alarm sound, the
 // taskbar flash, a desktop notification and the `show-reminder` window
 // event. Each occurrence and lead time is raised once, across reloads and
 // restarts (the raised log), and again only when the user snoozes it.

@@ -57,10 +57,6 @@ describe('matchReminders: whole seconds left above 0 and at most lead time + 2',
     ['0.5 s left', at(4, 30, 9, 59, 59, 500), HOUR, []],
     ['due time passed', at(4, 30, 10, 0, 1), HOUR, []],
     ['disabled entry', at(4, 30, 9, 0, 0), [{ time: 3600, enabled: false }], []],
-    ['lead 0, 2 s left', at(4, 30, 9, 59, 58), [{ time: 0, enabled: true }], [[0, ON_TIME, 2]]],
-    ['lead 0, 1 s left', at(4, 30, 9, 59, 59), [{ time: 0, enabled: true }], [[0, ON_TIME, 1]]],
-    ['lead 0, 0.5 s left', at(4, 30, 9, 59, 59, 500), [{ time: 0, enabled: true }], []],
-    ['lead 0, due passed', at(4, 30, 10, 0, 1), [{ time: 0, enabled: true }], []],
     ['lead −1, 1 s left', at(4, 30, 9, 59, 59), [{ time: -1, enabled: true }], []],
     ['lead 90.5, 93 s left', at(4, 30, 9, 58, 27), [{ time: 90.5, enabled: true }], []],
     [
@@ -144,6 +140,74 @@ describe('matchReminders: whole seconds left above 0 and at most lead time + 2',
 
   it('reads a "normal" card in the date-and-time field form too', () => {
     expect(match(card('normal', '2025-04-30T10:00'), HOUR, at(4, 30, 9, 0, 0))).toHaveLength(1)
+  })
+})
+
+describe('the due moment (lead time 0): from the due instant on, for half an hour', () => {
+  const AT_DUE = [{ time: 0, enabled: true }]
+  const normal = card('normal', '2025-04-30 10:00:00')
+  const daily = card('day', '10:00:00')
+  const late = card('day', '23:50:00')
+  const thursdays = card('week', '10:00:00', { dayOfWeek: 4 })
+  // Each match as [occurrence, raised on time, popup line].
+  it.each([
+    ['2 s before', normal, at(4, 30, 9, 59, 58), []],
+    ['1 s before: not yet', normal, at(4, 30, 9, 59, 59), []],
+    ['1 ms before', normal, at(4, 30, 9, 59, 59, 999), []],
+    ['exactly at the due moment', normal, at(4, 30, 10, 0, 0), [['04-30 10:00', true, '已到期']]],
+    ['just after', normal, at(4, 30, 10, 0, 0, 400), [['04-30 10:00', true, '已到期']]],
+    ['59 s after: still on time', normal, at(4, 30, 10, 0, 59), [['04-30 10:00', true, '已到期']]],
+    [
+      'after a sleep of 12 minutes',
+      normal,
+      at(4, 30, 10, 12, 5),
+      [['04-30 10:00', false, '已逾期12分钟']],
+    ],
+    [
+      'the last moment of the grace',
+      normal,
+      at(4, 30, 10, 29, 59, 999),
+      [['04-30 10:00', false, '已逾期29分钟']],
+    ],
+    ['the grace over', normal, at(4, 30, 10, 30, 0), []],
+    ['hours later (a late start)', normal, at(4, 30, 14, 0, 0), []],
+    ['a daily card, at its moment', daily, at(4, 30, 10, 0, 0), [['04-30 10:00', true, '已到期']]],
+    ['a daily card, the evening before', daily, at(4, 29, 22, 0, 0), []],
+    [
+      "a daily card at 23:50, after midnight: the evening's occurrence",
+      late,
+      at(5, 1, 0, 5, 0),
+      [['04-30 23:50', false, '已逾期15分钟']],
+    ],
+    ['a weekly card, on another day', thursdays, at(4, 30, 10, 0, 0), []],
+    ['a weekly card, on its day', thursdays, at(5, 1, 10, 0, 0), [['05-01 10:00', true, '已到期']]],
+  ])('%s', (_, todo, now, expected) => {
+    const found = match(todo, AT_DUE, now).map((m) => [
+      m.key.slice(m.key.indexOf('@') + 6, m.key.indexOf('@') + 17),
+      m.onTime,
+      matchDescription(m),
+    ])
+    expect(found).toEqual(expected)
+  })
+
+  it('keys the due moment by lead time 0, one key per occurrence', () => {
+    const keys = [at(4, 30, 10, 0, 0), at(4, 30, 10, 0, 30), at(5, 1, 10, 0, 1)].map(
+      (now) => match(card('day', '10:00:00', { id: 'd' }), AT_DUE, now)[0].key,
+    )
+    expect(keys).toEqual([
+      'd@2025-04-30 10:00:00-0',
+      'd@2025-04-30 10:00:00-0',
+      'd@2025-05-01 10:00:00-0',
+    ])
+  })
+
+  it('takes a lead time of 0 from the settings as the due moment, beside a lead time', () => {
+    const points = [
+      { time: 600, enabled: true },
+      { time: '0', enabled: true },
+    ]
+    expect(match(normal, points, at(4, 30, 9, 59, 59)).map((m) => m.time)).toEqual([600])
+    expect(match(normal, points, at(4, 30, 10, 0, 0)).map((m) => m.time)).toEqual([0])
   })
 })
 

@@ -1,17 +1,23 @@
 // Which reminders are due at one tick of the reminder checker. Pure: the
-// caller passes the clock, the cards and the lead times.
+// caller passes the clock, the cards and the reminder points.
 //
-// A reminder for lead time L matches when the whole seconds left until a due
-// instant, floor((due − now) / 1000), are above 0 and at most L + 2. So it
-// matches from 2 to 3 seconds before its exact instant until the occurrence
-// itself, and a reminder instant that no tick saw (the card was made inside
-// the lead window, the machine slept, the app was not running) is caught up
-// at the first tick that sees it; the caller's log of raised reminders keeps
-// each one to a single raise. A "normal" card has one due instant. A
-// recurring card has one per due day, and every occurrence that lies ahead
-// within the lead time matches, so a daily card at 00:30 is reminded at
-// 23:29:57 the evening before, and every day's occurrence gets its own
-// reminder key.
+// A reminder point of lead time L > 0 matches when the whole seconds left
+// until a due instant, floor((due − now) / 1000), are above 0 and at most
+// L + 2. So it matches from 2 to 3 seconds before its exact instant until the
+// occurrence itself, and a reminder instant that no tick saw (the card was
+// made inside the lead window, the machine slept, the app was not running) is
+// caught up at the first tick that sees it; the caller's log of raised
+// reminders keeps each one to a single raise.
+//
+// The point of lead time 0 is the due moment itself: it matches from the due
+// instant on, never before, and for DUE_GRACE_MS after it, so that a due
+// moment passed while the machine slept or before the app started is still
+// raised, as overdue, while it can be acted on.
+//
+// A "normal" card has one due instant. A recurring card has one per due
+// day, and every occurrence within a window matches, so a daily card at 00:30
+// is reminded one hour ahead at 23:29:57 the evening before, and every day's
+// occurrence gets its own reminder key.
 
 import {
   addDays,
@@ -27,6 +33,15 @@ import { isDueOnDay, isRecurring, type ScheduleFields } from './recurrence'
 import { calendarDay, type CalendarDay } from './schedule'
 
 const MATCH_TOLERANCE_S = 2
+/**
+ * How long after its due moment a missed due-time reminder is still raised.
+ * Half an hour covers a short suspend or an app started a little late, while
+ * the occurrence can still be acted on; an alarm for something due hours ago
+ * would only be noise, and the todo page shows it anyway.
+ */
+export const DUE_GRACE_MS = 30 * 60 * 1000
+/** Raised within this time after the due moment, a due-time reminder is on time. */
+const DUE_ON_TIME_MS = 60 * 1000
 // Lead times longer than this are only caught up for occurrences due within
 // it (and still raised on time at their own instant), so that a lead time of
 // years does not make every tick walk thousands of days.
@@ -42,14 +57,18 @@ interface PlannedDay extends CalendarDay {
   midnight: number
 }
 
-interface LeadWindow {
-  /** The lead time in seconds, as configured. */
+/** The due instants one reminder point matches at one moment. */
+export interface DueWindow {
+  /** The lead time in seconds, as configured; 0 is the due moment. */
   time: number
-  /** Due instants in [startMs, endMs) leave a matching number of whole seconds. */
+  /** Due instants in [startMs, endMs) match. */
   startMs: number
   endMs: number
   /** Due instants from here on are met on time rather than caught up. */
   onTimeMs: number
+}
+
+interface LeadWindow extends DueWindow {
   /** The local days whose occurrences may match, in order. */
   days: PlannedDay[]
 }
@@ -69,7 +88,7 @@ export interface ReminderMatch {
   key: string
   /** The occurrence's due instant, ms since the epoch. */
   due: number
-  /** Whole seconds left until `due`, at least 1. */
+  /** Whole seconds left until `due`: at least 1 for a lead time, 0 or less at the due moment. */
   secondsLeft: number
   /** False when the reminder's own instant passed unseen and it is raised late. */
   onTime: boolean
@@ -108,40 +127,82 @@ function addDaysBetween(into: Map<string, PlannedDay>, startMs: number, lastMs: 
   }
 }
 
-/** Works out, once per tick, the due-instant window of every enabled lead time. */
-export function planTick(reminderTimes: unknown, now: Date): TickPlan {
-  const nowMs = now.getTime()
+/** A number of seconds from a stored reminder point; NaN when it holds none. */
+export function pointSeconds(entry: unknown): number {
+  if (entry === null || typeof entry !== 'object') return NaN
+  const { time, enabled } = entry as ReminderTimeEntry
+  const seconds = leadSeconds(time)
+  // A reminder after the due time would be a late one: negative lead
+  // times never fire.
+  if (!enabled || !Number.isFinite(seconds) || seconds < 0) return NaN
+  return seconds
+}
+
+/**
+ * How long before a due instant (ms) a reminder of `seconds` lead time first
+ * matches: from the first tick at which ⌊L + 2⌋ whole seconds are left for a
+ * lead time, from the instant itself for the due moment.
+ */
+export function matchOffsetMs(seconds: number): number {
+  return seconds === 0 ? 0 : (Math.floor(seconds + MATCH_TOLERANCE_S) + 1) * 1000 - 1
+}
+
+/** The due instants a reminder point of `seconds` matches at `nowMs`. */
+export function matchingWindow(seconds: number, nowMs: number): DueWindow {
+  if (seconds === 0) {
+    return {
+      time: 0,
+      startMs: nowMs - DUE_GRACE_MS + 1,
+      endMs: nowMs + 1,
+      onTimeMs: nowMs - DUE_ON_TIME_MS,
+    }
+  }
+  const onTime = Math.max(1, Math.ceil(seconds - MATCH_TOLERANCE_S))
+  const most = Math.floor(seconds + MATCH_TOLERANCE_S)
+  return {
+    time: seconds,
+    startMs: nowMs + 1000,
+    endMs: nowMs + (most + 1) * 1000,
+    onTimeMs: nowMs + onTime * 1000,
+  }
+}
+
+/** A plan over the given windows, with the local days each one touches. */
+export function planWindows(nowMs: number, windows: readonly DueWindow[]): TickPlan {
   const leads: LeadWindow[] = []
   let firstDayKey = ''
   let lastDayKey = ''
-  if (!Array.isArray(reminderTimes)) return { nowMs, leads, firstDayKey, lastDayKey }
-  for (const entry of reminderTimes as unknown[]) {
-    if (entry === null || typeof entry !== 'object') continue
-    const { time, enabled } = entry as ReminderTimeEntry
-    const seconds = leadSeconds(time)
-    // A reminder after the due time would be a late one: negative lead
-    // times never fire.
-    if (!enabled || !Number.isFinite(seconds) || seconds < 0) continue
-    const onTime = Math.max(1, Math.ceil(seconds - MATCH_TOLERANCE_S))
-    const most = Math.floor(seconds + MATCH_TOLERANCE_S)
-    const startMs = nowMs + 1000
-    const endMs = nowMs + (most + 1) * 1000
-    const onTimeMs = nowMs + onTime * 1000
+  for (const window of windows) {
+    const { startMs, endMs, onTimeMs } = window
+    if (endMs <= startMs) continue
     const days = new Map<string, PlannedDay>()
     if (endMs - startMs <= CATCH_UP_DAYS * DAY_MS) {
       addDaysBetween(days, startMs, endMs - 1)
     } else {
       addDaysBetween(days, startMs, startMs + CATCH_UP_DAYS * DAY_MS)
-      addDaysBetween(days, onTimeMs, endMs - 1)
+      addDaysBetween(days, Math.max(onTimeMs, startMs), endMs - 1)
     }
     const planned = [...days.values()]
     const first = planned[0].key
     const last = planned[planned.length - 1].key
     if (firstDayKey === '' || first < firstDayKey) firstDayKey = first
     if (last > lastDayKey) lastDayKey = last
-    leads.push({ time: seconds, startMs, endMs, onTimeMs, days: planned })
+    leads.push({ ...window, days: planned })
   }
   return { nowMs, leads, firstDayKey, lastDayKey }
+}
+
+/** Works out, once per tick, the due-instant window of every enabled reminder point. */
+export function planTick(reminderTimes: unknown, now: Date): TickPlan {
+  const nowMs = now.getTime()
+  const windows: DueWindow[] = []
+  if (Array.isArray(reminderTimes)) {
+    for (const entry of reminderTimes as unknown[]) {
+      const seconds = pointSeconds(entry)
+      if (!Number.isNaN(seconds)) windows.push(matchingWindow(seconds, nowMs))
+    }
+  }
+  return planWindows(nowMs, windows)
 }
 
 // The stored form "YYYY-MM-DD HH:MM:SS"; its first ten characters are the date key.
@@ -161,7 +222,11 @@ function matchOf(id: unknown, due: number, lead: LeadWindow, plan: TickPlan): Re
     time: lead.time,
     key: reminderKey(id, due, lead.time),
     due,
-    secondsLeft: Math.floor((due - plan.nowMs) / 1000),
+    // Whole seconds either way: a due moment 0.4 s ago is 0 s late, not 1.
+    secondsLeft:
+      due > plan.nowMs
+        ? Math.floor((due - plan.nowMs) / 1000)
+        : 0 - Math.floor((plan.nowMs - due) / 1000),
     onTime: due >= lead.onTimeMs,
   }
 }
@@ -255,14 +320,22 @@ export function reminderDescription(seconds: number): string {
 /** Shown once the occurrence's due time has passed (a snoozed reminder). */
 export const OVERDUE_TEXT = '已到期'
 
+/** The line of a due-time reminder raised `secondsLate` whole seconds after the due moment. */
+export function overdueDescription(secondsLate: number): string {
+  const minutes = Math.floor(secondsLate / 60)
+  return minutes < 1 ? OVERDUE_TEXT : `已逾期${minutes}分钟`
+}
+
 /**
  * The popup's second line for a reminder raised `secondsLeft` whole seconds
  * before its occurrence: the configured lead time when it is raised on time,
- * otherwise the time that is really left.
+ * otherwise the time that is really left. At the due moment: 已到期, or how
+ * long ago it was when it is raised late.
  */
 export function matchDescription(
   match: Pick<ReminderMatch, 'time' | 'secondsLeft' | 'onTime'>,
 ): string {
+  if (match.time === 0) return match.onTime ? OVERDUE_TEXT : overdueDescription(-match.secondsLeft)
   return reminderDescription(match.onTime ? match.time : match.secondsLeft)
 }
 

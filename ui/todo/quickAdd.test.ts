@@ -6,6 +6,7 @@ import {
   readNumber,
   type QuickAddChipKind,
 } from './quickAdd'
+import type { TodoDraft } from './types'
 
 // Wednesday 2025-05-07, 10:00 local time.
 const NOW = new Date(2025, 4, 7, 10, 0, 0)
@@ -58,6 +59,7 @@ describe('parseQuickAdd: each phrase → the card it makes (now: Wed 2025-05-07 
     ['每日 吃药', 'day', '09:00:00', null, '吃药'],
     ['每周一 9点 例会', 'week', '09:00:00', 1, '例会'],
     ['每周日晚上8点 周报', 'week', '20:00:00', 0, '周报'],
+    ['每周一3点 例会', 'week', '15:00:00', 1, '例会'],
     ['每月15号 还款', 'month', '09:00:00', 15, '还款'],
     ['每月1日 上午10点 交房租', 'month', '10:00:00', 1, '交房租'],
     // deadlines
@@ -78,6 +80,57 @@ describe('parseQuickAdd: each phrase → the card it makes (now: Wed 2025-05-07 
     expect(card('工作日 9点 站会')).toEqual([['week', '09:00:00', 1, '站会']])
     const [draft] = quickAddDrafts(parseQuickAdd('工作日 9点 站会', NOW), NOW, true)
     expect(draft.weekdays).toEqual([1, 2, 3, 4, 5])
+  })
+
+  // The schedule members of the draft, as the dialog would write them.
+  it.each<[string, Partial<TodoDraft>, string, string]>([
+    ['每两天 浇花', { type: 'day', interval: 2, startDate: '2025-05-07' }, '每2天', '浇花'],
+    ['每3日 8点 换药', { type: 'day', interval: 3, startDate: '2025-05-07' }, '每3天', '换药'],
+    [
+      '每周一三五 7点 健身',
+      { type: 'week', dayOfWeek: 1, weekdays: [1, 3, 5] },
+      '每周一、三、五',
+      '健身',
+    ],
+    [
+      '每周六、日 10点 带娃',
+      { type: 'week', dayOfWeek: 6, weekdays: [6, 0] },
+      '每周六、日',
+      '带娃',
+    ],
+    ['每周一3点 例会', { type: 'week', dayOfWeek: 1 }, '每周一', '例会'],
+    [
+      '每两周周三 复盘',
+      { type: 'week', dayOfWeek: 3, interval: 2, startDate: '2025-05-07' },
+      '每2周的周三',
+      '复盘',
+    ],
+    [
+      '每2周的周一 周会',
+      { type: 'week', dayOfWeek: 1, interval: 2, startDate: '2025-05-07' },
+      '每2周的周一',
+      '周会',
+    ],
+    ['每月最后一天 对账', { type: 'month', dayOfMonth: -1 }, '每月最后一天', '对账'],
+    ['每个月月底 交房租', { type: 'month', dayOfMonth: -1 }, '每月最后一天', '交房租'],
+    [
+      '每3个月1号 体检',
+      { type: 'month', dayOfMonth: 1, interval: 3, startDate: '2025-05-07' },
+      '每3个月1号',
+      '体检',
+    ],
+    ['每年3月5日 纪念日', { type: 'year', dayOfMonth: 5, month: 3 }, '每年3月5日', '纪念日'],
+    ['每年二月二十九号 生日', { type: 'year', dayOfMonth: 29, month: 2 }, '每年2月29日', '生日'],
+  ])('%s → %o, read as %s', (line, schedule, label, title) => {
+    const parse = parseQuickAdd(line, NOW)
+    expect(parse.chips.find((chip) => chip.kind === 'repeat')?.label).toBe(label)
+    const [draft] = quickAddDrafts(parse, NOW, false)
+    const { tasks: _tasks, datetime: _datetime, title: made, ...rest } = draft
+    expect([rest, made]).toEqual([schedule, title])
+  })
+
+  it.each(['每年2月30日 无此日', '每0天 不算', '每月32号 不算'])('%s is no repeat', (line) => {
+    expect(parseQuickAdd(line, NOW).repeat).toBeNull()
   })
 
   it('shows what it understood as chips over the phrases they came from', () => {

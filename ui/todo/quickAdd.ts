@@ -1,19 +1,25 @@
 // The quick-add line of the todo page: one line of plain Chinese
-// ("明天下午3点 开会", "每周一 9点 例会", "周五前 交报告") read into a
+// ("明天下午3点 开会", "每周一 9点 例会", "每两周周三 复盘", "每月最后一天 对账",
+// "周五前 交报告") read into a
 // date, a time, a repeat and the title that is left. Pure: the caller passes
 // the clock. Every phrase it understood is a chip the user can drop; a
 // dropped phrase is read as part of the title.
 
 import { dateText, hourMinuteText, timeText } from '../shared/dateFormat'
-import { daysInMonth, type LocalDate, type TimeOfDay } from './datetime'
+import { daysInMonth, formatDateKey, type LocalDate, type TimeOfDay } from './datetime'
+import { LAST_DAY_OF_MONTH } from './recurrence'
 import { WEEKDAY_LABELS, WORKDAYS, type TodoDraft } from './types'
 
 export type QuickAddChipKind = 'date' | 'time' | 'repeat'
 
+/** `interval`: every N days, weeks or months (1: every one). */
 export type QuickAddRepeat =
-  | { type: 'day' }
-  | { type: 'week'; dayOfWeek: number }
-  | { type: 'month'; dayOfMonth: number }
+  | { type: 'day'; interval: number }
+  /** Monday first. */
+  | { type: 'week'; weekdays: number[]; interval: number }
+  /** 1 to 31, or −1 for the last day of the month. */
+  | { type: 'month'; dayOfMonth: number; interval: number }
+  | { type: 'year'; month: number; dayOfMonth: number }
   | { type: 'workdays' }
 
 export interface QuickAddChip {
@@ -40,12 +46,22 @@ const WEEK_WORD = '(?:周|星期|礼拜)'
 const PERIOD = '(凌晨|早上|早晨|清晨|上午|中午|下午|傍晚|晚上|夜里|夜间)'
 
 // Sticky: each is tried at the scanner's position only.
-const REPEAT_PATTERNS: readonly RegExp[] = [
-  /(?:每个?)?工作日/y,
-  /每(?:天|日)/y,
-  new RegExp(`每个?${WEEK_WORD}${WEEKDAY}`, 'y'),
-  new RegExp(`每个?月${NUMBER}(?:号|日)`, 'y'),
-]
+const WORKDAYS_REPEAT = /(?:每个?)?工作日/y
+// "每天", "每两天"
+const DAY_REPEAT = new RegExp(`每${NUMBER}?(?:天|日)`, 'y')
+// "每周一", "每周一三五", "每周二、四", "每两周周一", "每2周的周一"; further
+// weekdays are Chinese numerals only, so "每周一3点" keeps its time.
+const WEEK_REPEAT = new RegExp(
+  `每${NUMBER}?个?${WEEK_WORD}(?:的)?${WEEK_WORD}?${WEEKDAY}((?:[、，,和及]?${WEEK_WORD}?[一二三四五六日])*)`,
+  'y',
+)
+// "每月15号", "每个月最后一天", "每3个月1号"
+const MONTH_REPEAT = new RegExp(
+  `每${NUMBER}?个?月(?:的)?(?:(最后一天|月底)|${NUMBER}(?:号|日))`,
+  'y',
+)
+// "每年3月5日"
+const YEAR_REPEAT = new RegExp(`每年${NUMBER}月${NUMBER}(?:号|日)`, 'y')
 const ISO_DATE = /(\d{4})-(\d{1,2})-(\d{1,2})/y
 const MONTH_DAY = new RegExp(`(?:(\\d{4})年)?${NUMBER}月${NUMBER}(?:日|号)`, 'y')
 const RELATIVE_DAY = /(大后天|后天|明天|明日|今天|今日)|([今明])(?=[早晚])/y
@@ -145,19 +161,52 @@ function matchAt(pattern: RegExp, text: string, at: number): RegExpExecArray | n
   return pattern.exec(text)
 }
 
+/** An every-N count: absent is 1; null when it is no count. */
+function intervalFrom(text: string | undefined): number | null {
+  if (text === undefined) return 1
+  const count = readNumber(text)
+  return count !== null && count >= 1 && count <= 99 ? count : null
+}
+
+// Monday first, as the week is shown everywhere else.
+function mondayFirst(days: Iterable<number>): number[] {
+  return [...new Set(days)].sort((a, b) => ((a + 6) % 7) - ((b + 6) % 7))
+}
+
 function readRepeat(text: string, at: number): Token<QuickAddRepeat> | null {
-  for (const pattern of REPEAT_PATTERNS) {
-    const match = matchAt(pattern, text, at)
-    if (!match) continue
-    const end = at + match[0].length
-    if (match[0].endsWith('工作日')) return { value: { type: 'workdays' }, end }
-    if (match[1] === undefined) return { value: { type: 'day' }, end }
-    if (match[0].includes('月')) {
-      const day = readNumber(match[1])
-      if (day === null || day < 1 || day > 31) return null
-      return { value: { type: 'month', dayOfMonth: day }, end }
-    }
-    return { value: { type: 'week', dayOfWeek: weekdayNumber(match[1]) }, end }
+  let match = matchAt(WORKDAYS_REPEAT, text, at)
+  if (match) return { value: { type: 'workdays' }, end: at + match[0].length }
+  match = matchAt(DAY_REPEAT, text, at)
+  if (match) {
+    const interval = intervalFrom(match[1])
+    return interval === null
+      ? null
+      : { value: { type: 'day', interval }, end: at + match[0].length }
+  }
+  match = matchAt(WEEK_REPEAT, text, at)
+  if (match) {
+    const interval = intervalFrom(match[1])
+    if (interval === null) return null
+    const more = [...match[3]].filter((char) => '一二三四五六日'.includes(char))
+    const weekdays = mondayFirst([match[2], ...more].map(weekdayNumber))
+    return { value: { type: 'week', weekdays, interval }, end: at + match[0].length }
+  }
+  match = matchAt(MONTH_REPEAT, text, at)
+  if (match) {
+    const interval = intervalFrom(match[1])
+    const day = match[2] !== undefined ? LAST_DAY_OF_MONTH : readNumber(match[3])
+    if (interval === null || day === null) return null
+    if (day !== LAST_DAY_OF_MONTH && (day < 1 || day > 31)) return null
+    return { value: { type: 'month', dayOfMonth: day, interval }, end: at + match[0].length }
+  }
+  match = matchAt(YEAR_REPEAT, text, at)
+  if (match) {
+    const month = readNumber(match[1])
+    const day = readNumber(match[2])
+    if (month === null || day === null || month < 1 || month > 12 || day < 1) return null
+    // 29 February is kept: such a card is due in leap years.
+    if (day > daysInMonth(2000, month)) return null
+    return { value: { type: 'year', month, dayOfMonth: day }, end: at + match[0].length }
   }
   return null
 }
@@ -295,14 +344,24 @@ function dateLabel(date: LocalDate, now: Date): string {
   return `${year}${date.month}月${date.day}日 周${WEEKDAY_LABELS[weekday]}`
 }
 
+function weekdaysLabel(days: readonly number[]): string {
+  return `周${days.map((day) => WEEKDAY_LABELS[day]).join('、')}`
+}
+
 function repeatLabel(repeat: QuickAddRepeat): string {
   switch (repeat.type) {
     case 'day':
-      return '每天'
+      return repeat.interval > 1 ? `每${repeat.interval}天` : '每天'
     case 'week':
-      return `每周${WEEKDAY_LABELS[repeat.dayOfWeek]}`
-    case 'month':
-      return `每月${repeat.dayOfMonth}号`
+      return repeat.interval > 1
+        ? `每${repeat.interval}周的${weekdaysLabel(repeat.weekdays)}`
+        : `每${weekdaysLabel(repeat.weekdays)}`
+    case 'month': {
+      const day = repeat.dayOfMonth === LAST_DAY_OF_MONTH ? '最后一天' : `${repeat.dayOfMonth}号`
+      return `${repeat.interval > 1 ? `每${repeat.interval}个月` : '每月'}${day}`
+    }
+    case 'year':
+      return `每年${repeat.month}月${repeat.dayOfMonth}日`
     case 'workdays':
       return '工作日（周一至周五）'
   }
@@ -464,13 +523,39 @@ export function quickAddDrafts(
     return [draft({ datetime: `${dateText(due.date)} ${timeText(due.time)}`, type: 'normal' })]
   }
   const time = timeText(parse.time ?? REPEAT_DEFAULT_TIME)
+  // As the dialog writes them: every N counted from today, when N > 1.
+  const every = (interval: number): Pick<TodoDraft, 'interval' | 'startDate'> =>
+    interval > 1 ? { interval, startDate: formatDateKey(dateOf(now)) } : {}
   switch (repeat.type) {
     case 'day':
-      return [draft({ datetime: time, type: 'day' })]
-    case 'week':
-      return [draft({ datetime: time, type: 'week', dayOfWeek: repeat.dayOfWeek })]
+      return [draft({ datetime: time, type: 'day', ...every(repeat.interval) })]
+    case 'week': {
+      const days = repeat.weekdays
+      // One weekday is stored as it always was; several add the list.
+      const weekdays = days.length > 1 ? { weekdays: [...days] } : {}
+      return [
+        draft({
+          datetime: time,
+          type: 'week',
+          dayOfWeek: days[0],
+          ...weekdays,
+          ...every(repeat.interval),
+        }),
+      ]
+    }
     case 'month':
-      return [draft({ datetime: time, type: 'month', dayOfMonth: repeat.dayOfMonth })]
+      return [
+        draft({
+          datetime: time,
+          type: 'month',
+          dayOfMonth: repeat.dayOfMonth,
+          ...every(repeat.interval),
+        }),
+      ]
+    case 'year':
+      return [
+        draft({ datetime: time, type: 'year', dayOfMonth: repeat.dayOfMonth, month: repeat.month }),
+      ]
     case 'workdays':
       // As the dialog makes it: one card on Monday to Friday.
       return [draft({ datetime: time, type: 'week', dayOfWeek: 1, weekdays: [...WORKDAYS] })]

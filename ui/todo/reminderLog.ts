@@ -30,8 +30,9 @@ export const SNOOZE_MS = 10 * 60 * 1000
 export const SNOOZE_MINUTES: readonly number[] = [5, 10, 30, 60]
 export const DEFAULT_SNOOZE_MINUTES = 10
 
-// A reminder can only match while its occurrence lies ahead, so an entry is
-// useless once the occurrence has passed. It is kept two days longer so that
+// A reminder can only match while its occurrence lies ahead, or within the
+// due moment's grace of half an hour after it, so an entry is useless soon
+// after the occurrence has passed. It is kept two days longer so that
 // a clock set back (a time zone change, a wrong clock corrected) does not
 // raise yesterday's reminders again.
 const KEEP_AFTER_DUE_MS = 2 * 24 * 3600 * 1000

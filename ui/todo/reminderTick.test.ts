@@ -39,9 +39,10 @@ describe('the next wake', () => {
   }
   const horizon = (nowMs: number) => nowMs + WAKE_HORIZON_MS
 
-  it('is the first moment a reminder matches: 3 seconds before its instant, plus one ms', () => {
+  it('is the first moment a reminder matches: 3 s before its instant plus one ms, or the due moment', () => {
     expect(firstMatchAt(at(10, 0, 0), 3600)).toBe(at(8, 59, 57, 1))
-    expect(firstMatchAt(at(10, 0, 0), 0)).toBe(at(9, 59, 57, 1))
+    expect(firstMatchAt(at(10, 0, 0), 1)).toBe(at(9, 59, 56, 1))
+    expect(firstMatchAt(at(10, 0, 0), 0)).toBe(at(10, 0, 0))
     // A fractional lead time matches from the same whole second as the rule's floor.
     expect(firstMatchAt(at(10, 0, 0), 90.5)).toBe(at(9, 58, 27, 1))
   })
@@ -129,6 +130,58 @@ describe('the next wake', () => {
     ],
   ])('%s', (_, input, expected) => {
     expect(nextWakeAt({ ...base, ...input } as WakeInput)).toBe(expected)
+  })
+
+  // A card due at 10:00:00 that reminds only at its due moment.
+  const atDue = (extra: Partial<TodoRecord> = {}) => [
+    card('1', 'normal', '2025-04-30 10:00:00', { reminder: 'due', ...extra }),
+  ]
+  it.each([
+    ['the due moment itself, not 3 s before', { nowMs: at(9, 59, 30) }, at(10, 0, 0)],
+    ['1 s before: the due moment', { nowMs: at(9, 59, 59) }, at(10, 0, 0)],
+    ['half a second before', { nowMs: at(9, 59, 59, 500) }, at(10, 0, 0)],
+    ['a minute and more ahead: the horizon', { nowMs: at(9, 58, 59) }, at(9, 59, 59)],
+    ['exactly at it (this check raises it)', { nowMs: at(10, 0, 0) }, at(10, 1, 0)],
+    [
+      'just after, not raised (a finished card): only a change wakes it',
+      { nowMs: at(10, 0, 0, 400) },
+      at(10, 1, 0, 400),
+    ],
+    [
+      'raised already',
+      { nowMs: at(9, 59, 30), raised: new Set(['1@2025-04-30 10:00:00-0']) },
+      at(10, 0, 30),
+    ],
+    [
+      'a snooze that ends first',
+      {
+        nowMs: at(9, 59, 30),
+        snoozes: [{ id: 'x', cardId: 'x', due: 0, lead: 0, until: at(9, 59, 45) }],
+      },
+      at(9, 59, 45),
+    ],
+    [
+      'a daily card with the default points and 到期时提醒 on',
+      { nowMs: at(9, 59, 30), cards: [card('d', 'day', '10:00:00')], reminderTimes: [] },
+      at(10, 0, 0),
+    ],
+    [
+      'the default points with 到期时提醒 off',
+      {
+        nowMs: at(9, 59, 30),
+        cards: [card('d', 'day', '10:00:00')],
+        reminderTimes: [],
+        remindAtDue: false,
+      },
+      at(10, 0, 30),
+    ],
+    [
+      'a weekly card on another day',
+      { nowMs: at(9, 59, 30), cards: atDue({ type: 'week', datetime: '10:00:00', dayOfWeek: 4 }) },
+      at(10, 0, 30),
+    ],
+  ])('due moment: %s', (_, input, expected) => {
+    expect(nextWakeAt({ ...base, cards: atDue(), ...input } as WakeInput)).toBe(expected)
   })
 })
 
@@ -252,6 +305,29 @@ describe('the checker on its sleeping schedule', () => {
       expect(expected[index].at - reminder.at).toBeLessThan(1000)
     })
     expect(checks.mock.calls.length).toBeLessThan(2 * 60 + 3 * raised.length + 5)
+  })
+
+  it('raises the due-time reminder at the due moment, not before, and not later', () => {
+    AppStore.state.systemSettings.reminderTimes = []
+    localStorage.setItem('todoList', JSON.stringify([card('1', 'normal', '2025-04-30 10:00:00')]))
+    vi.setSystemTime(at(9, 58, 0))
+    checker.startChecking()
+    vi.advanceTimersByTime(at(9, 59, 59, 999) - at(9, 58, 0))
+    expect(raised).toEqual([])
+    vi.advanceTimersByTime(1)
+    expect(raised).toEqual([{ id: '1@2025-04-30 10:00:00-0', desc: '已到期', at: at(10, 0, 0) }])
+  })
+
+  it('raises a due moment passed during a suspend within a glance, as overdue', () => {
+    AppStore.state.systemSettings.reminderTimes = []
+    localStorage.setItem('todoList', JSON.stringify([card('1', 'normal', '2025-04-30 10:00:00')]))
+    vi.setSystemTime(at(9, 50, 0))
+    checker.startChecking()
+    vi.advanceTimersByTime(30_000)
+    vi.setSystemTime(at(10, 12, 0))
+    vi.advanceTimersByTime(GLANCE_MS)
+    expect(raised.map((r) => r.desc)).toEqual(['已逾期12分钟'])
+    expect(raised[0].at).toBeLessThanOrEqual(at(10, 12, 0) + GLANCE_MS)
   })
 
   it('wakes at once for a card saved inside its lead window', () => {

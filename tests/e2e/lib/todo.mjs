@@ -274,15 +274,16 @@ export async function pickWeekdays(session, days) {
 }
 
 /**
- * Moves the page's clock to noon of a local date (month 1–12), keeping it
- * running: what the page takes for today changes, nothing waits.
+ * Moves the page's clock to a local date (month 1–12) and time of day (noon
+ * unless given), keeping it running: what the page takes for now changes,
+ * nothing waits. A reload gives the page the real clock back.
  */
-export function setPageDate(session, [year, month, day]) {
+export function setPageDate(session, [year, month, day], [hour, minute, second] = [12, 0, 0]) {
   return session.execute(
-    (y, m, d) => {
+    (y, m, d, hh, mm, ss) => {
       const Real = window.__realDate ?? Date
       window.__realDate = Real
-      const offset = new Real(y, m - 1, d, 12, 0, 0).getTime() - Real.now()
+      const offset = new Real(y, m - 1, d, hh, mm, ss).getTime() - Real.now()
       class Shifted extends Real {
         constructor(...args) {
           if (args.length === 0) super(Real.now() + offset)
@@ -297,7 +298,22 @@ export function setPageDate(session, [year, month, day]) {
     year,
     month,
     day,
+    hour,
+    minute,
+    second,
   )
+}
+
+/** Goes to the dashboard and back, so the todo page reads the day afresh. */
+export async function reopenTodo(session) {
+  await (await session.find('.top-navbar a[href="/"]')).click()
+  await waitFor(() => session.execute(() => document.querySelector('.dashboard') !== null), {
+    message: 'the dashboard',
+  })
+  await (await session.find('.top-navbar a[href="/todo"]')).click()
+  await waitFor(() => session.execute(() => document.querySelector('.todo-page') !== null), {
+    message: 'the todo page',
+  })
 }
 
 /** Goes to the todo page and back, so the dashboard reads today's agenda afresh. */
