@@ -31,8 +31,10 @@ std::int64_t now_us() {
 void print_stack(int) {
     void* frames[64];
     const int count = backtrace(frames, 64);
-    static const char header[] = "watchdog: main thread stack\n";
-    (void)!write(g_out, header, sizeof header - 1);
+    // Not strictly signal-safe, but the main thread is the one interrupted
+    // and it is stuck elsewhere: good enough for a bench build.
+    dprintf(g_out, "watchdog: main thread stack at %.3f s, late %.1f ms\n", now_us() / 1e6,
+            (now_us() - g_beat_us.load()) / 1000.0);
     backtrace_symbols_fd(frames, count, g_out);
 }
 
@@ -41,7 +43,7 @@ gboolean beat(gpointer) {
     const std::int64_t last = g_beat_us.exchange(now);
     if (last != 0 && now - last > 16'000)
         dprintf(g_out, "watchdog: gap %.1f ms ending at %.3f s\n", (now - last) / 1000.0,
-                     now / 1e6);
+                now / 1e6);
     return G_SOURCE_CONTINUE;
 }
 
