@@ -120,6 +120,7 @@ async function bareWindow(page) {
   })
   await sleep(SETTLE_MS)
   const cpu = await idleCpu(() => processesOfHome(home.path))
+  if (page === STATIC_PAGE) bareThreads = await idleThreads(() => processesOfHome(home.path))
   child.kill('SIGTERM')
   await endProcessesOf(home.path)
   await home.dispose()
@@ -140,6 +141,7 @@ const PAGES = ALL_PAGES.filter(([path]) => !ONLY || ONLY.includes(path))
 
 const results = []
 let threads = []
+let bareThreads = []
 const app = await launchApp()
 try {
   await seed(
@@ -180,6 +182,13 @@ console.log(
   `Hidden in background mode, a second stretch of ${SECONDS} s: wake-ups and CPU ticks by thread`,
 )
 for (const [name, { ticks, wakeups }] of threads.slice(0, 15))
+  console.log(
+    `  ${name.padEnd(42)} ${String(wakeups).padStart(6)} wake-ups ${String(ticks).padStart(5)} ticks`,
+  )
+console.log(
+  `Bare window on the static page, a second stretch of ${SECONDS} s: wake-ups and CPU ticks by thread`,
+)
+for (const [name, { ticks, wakeups }] of bareThreads.slice(0, 15))
   console.log(
     `  ${name.padEnd(42)} ${String(wakeups).padStart(6)} wake-ups ${String(ticks).padStart(5)} ticks`,
   )
