@@ -5,7 +5,10 @@
 // Stall: while the page's backup_create of 4 MiB runs, the page keeps calling
 // get_autostart (answered on the host's main loop) back to back; the longest
 // round trip is the longest the main loop could not answer. The same loop
-// with no backup gives the floor.
+// with no backup gives the floor. A message-channel loop in the page gives
+// the longest task of the page's own thread meanwhile: a round trip that long
+// waited for the page, not for the host (veskapp-watchdog, see README, shows
+// the host's side).
 //
 // Save: with 2,000 notes stored, one changed note from the page to the
 // acknowledgement: the text made and written through document_write and
@@ -36,18 +39,35 @@ async function measure() {
           app,
           async (round) => {
             // The longest get_autostart round trip while `busy` is pending.
+            // Beside it, the page's own thread: a message-channel loop, one
+            // task a turn; a round trip as long as its longest turn was held
+            // up in the page, not in the host.
             const longestWhile = async (busy) => {
               let done = false
               busy.then(() => (done = true))
               let longest = 0
               let calls = 0
+              let pageLongest = 0
+              const channel = new MessageChannel()
+              const pageLoop = (async () => {
+                let last = performance.now()
+                while (!done) {
+                  await new Promise((turn) => {
+                    channel.port1.onmessage = turn
+                    channel.port2.postMessage(null)
+                  })
+                  pageLongest = Math.max(pageLongest, performance.now() - last)
+                  last = performance.now()
+                }
+              })()
               while (!done) {
                 const t = performance.now()
                 await window.veskBridge.invoke('get_autostart', {})
                 longest = Math.max(longest, performance.now() - t)
                 calls += 1
               }
-              return { longest, calls }
+              await pageLoop
+              return { longest, calls, pageLongest }
             }
             const idle = await longestWhile(new Promise((r) => setTimeout(r, 500)))
             // A new text each round, so every backup is really written.
@@ -62,6 +82,7 @@ async function measure() {
               idle: idle.longest,
               busy: busy.longest,
               calls: busy.calls,
+              page: busy.pageLongest,
             }
           },
           round,
@@ -144,6 +165,11 @@ if (CHILD) {
         `worst ${ms(Math.max(...busy))} (idle floor ${ms(median(stall.map((r) => r.idle)))}; ` +
         `${median(stall.map((r) => r.calls))} calls answered during a backup; goal ≤ 16 ms)`,
     )
+    if (stall.every((r) => r.page !== undefined))
+      console.log(
+        `${label}: longest task on the page's own thread meanwhile: median ` +
+          `${ms(median(stall.map((r) => r.page)))}, worst ${ms(Math.max(...stall.map((r) => r.page)))}`,
+      )
     console.log(
       `${label}: one note saved with 2,000 notes stored (${(save.bytes / 1024).toFixed(0)} KiB), ` +
         `page → ${save.hasDocuments ? 'acknowledgement on disk' : 'localStorage.setItem returned'}: ` +

@@ -7,7 +7,7 @@
 // Run (after building with -DVESK_AUTOMATION=ON -DVESK_BENCH=ON):
 //   dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" node bench/idle.mjs [seconds] [/,/todo,…]
 import { spawn } from 'node:child_process'
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { setTimeout as sleep } from 'node:timers/promises'
@@ -38,6 +38,57 @@ function cpuTicks(pid) {
   }
 }
 
+/** Per thread of `pids`, keyed "<process>/<thread>": CPU ticks and wake-ups (voluntary switches). */
+function threadStats(pids) {
+  const stats = new Map()
+  for (const pid of pids) {
+    let tids = []
+    try {
+      tids = readdirSync(`/proc/${pid}/task`)
+    } catch {
+      continue
+    }
+    const process = readFileSync(`/proc/${pid}/comm`, 'utf8').trim()
+    for (const tid of tids) {
+      try {
+        const stat = readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8')
+        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ')
+        const status = readFileSync(`/proc/${pid}/task/${tid}/status`, 'utf8')
+        const wakeups = Number(/voluntary_ctxt_switches:\s+(\d+)/.exec(status)?.[1] ?? 0)
+        const name = `${process}/${stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'))}`
+        const entry = stats.get(`${pid}:${tid}`) ?? {
+          name,
+          ticks: 0,
+          wakeups: 0,
+        }
+        entry.ticks += Number(fields[11]) + Number(fields[12])
+        entry.wakeups += wakeups
+        stats.set(`${pid}:${tid}`, entry)
+      } catch {
+        // the thread ended
+      }
+    }
+  }
+  return stats
+}
+
+/** What woke up while hidden: threads by wake-ups over the stretch, summed by name. */
+async function idleThreads(pids) {
+  const before = threadStats(pids())
+  await sleep(SECONDS * 1000)
+  const byName = new Map()
+  for (const [key, after] of threadStats(pids())) {
+    const start = before.get(key) ?? { ticks: 0, wakeups: 0 }
+    const sum = byName.get(after.name) ?? { ticks: 0, wakeups: 0 }
+    sum.ticks += after.ticks - start.ticks
+    sum.wakeups += after.wakeups - start.wakeups
+    byName.set(after.name, sum)
+  }
+  return [...byName]
+    .filter(([, s]) => s.wakeups > 0 || s.ticks > 0)
+    .sort((a, b) => b[1].wakeups - a[1].wakeups)
+}
+
 /** Percent of one core used by the processes `pids()` over the measuring time. */
 async function idleCpu(pids) {
   const before = new Map(pids().map((pid) => [pid, cpuTicks(pid)]))
@@ -63,9 +114,13 @@ async function bareWindow(page) {
   })
   let out = ''
   child.stdout.on('data', (d) => (out += d))
-  await waitFor(() => out.includes('first-paint'), { timeout: 60000, message: 'the bare window' })
+  await waitFor(() => out.includes('first-paint'), {
+    timeout: 60000,
+    message: 'the bare window',
+  })
   await sleep(SETTLE_MS)
   const cpu = await idleCpu(() => processesOfHome(home.path))
+  if (page === STATIC_PAGE) bareThreads = await idleThreads(() => processesOfHome(home.path))
   child.kill('SIGTERM')
   await endProcessesOf(home.path)
   await home.dispose()
@@ -85,6 +140,8 @@ const ONLY = process.argv[3]?.split(',')
 const PAGES = ALL_PAGES.filter(([path]) => !ONLY || ONLY.includes(path))
 
 const results = []
+let threads = []
+let bareThreads = []
 const app = await launchApp()
 try {
   await seed(
@@ -106,6 +163,7 @@ try {
   x11('close', await app.window())
   await sleep(SETTLE_MS)
   results.push(['app, window hidden in background mode', await idleCpu(appPids)])
+  threads = await idleThreads(appPids)
 } finally {
   await app.stop()
 }
@@ -120,3 +178,17 @@ const [, bareStatic] = results.at(-2)
 const [, bareClock] = results.at(-1)
 console.log(`home page / bare 1 Hz clock: ${(home / bareClock).toFixed(2)}×`)
 console.log(`background mode / bare static page: ${(hidden / bareStatic).toFixed(2)}×`)
+console.log(
+  `Hidden in background mode, a second stretch of ${SECONDS} s: wake-ups and CPU ticks by thread`,
+)
+for (const [name, { ticks, wakeups }] of threads.slice(0, 15))
+  console.log(
+    `  ${name.padEnd(42)} ${String(wakeups).padStart(6)} wake-ups ${String(ticks).padStart(5)} ticks`,
+  )
+console.log(
+  `Bare window on the static page, a second stretch of ${SECONDS} s: wake-ups and CPU ticks by thread`,
+)
+for (const [name, { ticks, wakeups }] of bareThreads.slice(0, 15))
+  console.log(
+    `  ${name.padEnd(42)} ${String(wakeups).padStart(6)} wake-ups ${String(ticks).padStart(5)} ticks`,
+  )

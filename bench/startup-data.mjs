@@ -9,6 +9,9 @@
 // host's document files; a build from before they moved to files reads the
 // web view's local storage, seeded through its page and closed durably.
 //
+// A build that marks its store's opening (vesk-store-open, vesk-store-ready)
+// also gives when the page asked for its data and when it had it all.
+//
 // Run (automation builds; the baseline's build directory as argument):
 //   dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" node bench/startup-data.mjs ../main/build [starts]
 import { execFileSync } from 'node:child_process'
@@ -53,6 +56,7 @@ async function measure(starts) {
       await app.stop()
     }
     const times = []
+    const stages = []
     for (let start = 0; start < starts; start += 1) {
       app = await launchApp({ home, ownsHome: false })
       try {
@@ -69,18 +73,21 @@ async function measure(starts) {
             const cards = hasDocuments
               ? null
               : JSON.parse(localStorage.getItem('todoList') ?? '[]').length
-            return { paint, cards }
+            // This build marks when the page asked for its data and had it all.
+            const mark = (name) => performance.getEntriesByName(name)[0]?.startTime ?? null
+            return { paint, cards, open: mark('vesk-store-open'), ready: mark('vesk-store-ready') }
           },
           hasDocuments,
         )
         times.push(shown.paint)
+        if (shown.open !== null) stages.push({ open: shown.open, ready: shown.ready })
         if (shown.cards !== null && shown.cards !== 5000)
           console.error(`the baseline's store holds ${shown.cards} cards, not 5,000`)
       } finally {
         await app.stop()
       }
     }
-    return { times, hasDocuments }
+    return { times, hasDocuments, stages }
   } finally {
     await home.dispose()
   }
@@ -110,8 +117,13 @@ if (CHILD) {
     ['baseline', baseline],
     ['this build', here],
   ]) {
-    const { times, hasDocuments } = runIn(dir)
+    const { times, hasDocuments, stages } = runIn(dir)
     results.push(median(times))
+    if (stages.length > 0)
+      console.log(
+        `${label}: data asked for at ${median(stages.map((s) => s.open)).toFixed(0)} ms, ` +
+          `all in memory at ${median(stages.map((s) => s.ready)).toFixed(0)} ms (medians)`,
+      )
     console.log(
       `${label} (${dir}, documents in ${hasDocuments ? 'files' : 'local storage'}): ` +
         `navigation → first screen with 5,000 cards, 2,000 notes, 500 plans: median ` +

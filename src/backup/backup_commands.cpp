@@ -112,15 +112,22 @@ result<documents::disk_task> list_command(const backup_store& store) {
                                 }};
 }
 
-result<documents::disk_task> read_command(const backup_store& store, const nlohmann::json& args) {
+result<documents::disk_task> read_command(const backup_store& store, const nlohmann::json& args,
+                                          documents::text_downloads* downloads) {
     const auto name = args.find("name");
     if (name == args.end() || !name->is_string())
         return make_error("backup_read: name missing");
     return documents::disk_task{
-        "", [&store, name = name->get<std::string>()]() -> json_result {
+        "", [&store, downloads, name = name->get<std::string>()]() -> json_result {
             auto text = store.read(name);
             if (!text.ok())
                 return make_error("backup_read: " + text.error().message, text.error().code);
+            const std::size_t bytes = text.value().size();
+            // A long text would hold the main loop while it becomes one answer.
+            if (downloads && bytes > documents::download_piece_bytes)
+                return nlohmann::json{{"name", name},
+                                      {"download", downloads->add(std::move(text).value())},
+                                      {"bytes", bytes}};
             return nlohmann::json{{"name", name}, {"text", std::move(text).value()}};
         }};
 }

@@ -12,7 +12,8 @@
 namespace vesk {
 namespace documents {
 class document_folder;
-}
+class text_downloads;
+} // namespace documents
 
 namespace backup {
 
@@ -26,8 +27,11 @@ result<documents::disk_task> create_command(backup_store& store,
 result<nlohmann::json> upload_command(backup_store& store, const nlohmann::json& args);
 // backup_list {} → [backup, …], newest first
 result<documents::disk_task> list_command(const backup_store& store);
-// backup_read {name} → {name, text}
-result<documents::disk_task> read_command(const backup_store& store, const nlohmann::json& args);
+// backup_read {name} → {name, text}, or for a text above one download piece
+// {name, download, bytes}: the page takes it with document_download. Without
+// `downloads` every text comes whole.
+result<documents::disk_task> read_command(const backup_store& store, const nlohmann::json& args,
+                                          documents::text_downloads* downloads);
 
 nlohmann::json to_json(const backup_info& info);
 

@@ -185,7 +185,10 @@ command_answer backup_list(const command_call& call, const native_actions& actio
 command_answer backup_read(const command_call& call, const native_actions& actions) {
     if (!actions.backups)
         return no_backups(call);
-    return off_main(call, actions, backup::read_command(*actions.backups, call.args));
+    return off_main(
+        call, actions,
+        backup::read_command(*actions.backups, call.args,
+                             actions.documents ? &actions.documents->downloads() : nullptr));
 }
 
 command_answer documents_load(const command_call& call, const native_actions& actions) {

@@ -134,7 +134,7 @@ describe('automatic backups', () => {
     }
   })
 
-  test('a document of several MiB reaches the backup whole, sent in pieces', async () => {
+  test('a document of several MiB reaches the backup whole, sent in pieces, and is restored whole', async () => {
     const runs = homeForRuns()
     try {
       const app = await runs.launch()
@@ -147,6 +147,22 @@ describe('automatic backups', () => {
       const backup = await waitForBackupAfter(runs.home, null, 'the start-up backup')
       assert.deepEqual(documentsOf(backup.data), await storedDocuments(app))
       assert.equal(documentsOf(backup.data).notes, big.notes)
+
+      // And it comes back whole from the list, read in pieces too.
+      await openSettings(app)
+      const field = await app.session.find('#settings-site-name')
+      await field.type('!')
+      await waitFor(
+        async () => JSON.parse(await app.storage('systemSettings')).siteName.endsWith('!'),
+        { message: 'the change saved' },
+      )
+      await waitFor(async () => (await backupRows(app)).some((row) => row.name === backup.name), {
+        message: 'the list',
+      })
+      await restoreFromList(app, backup.name)
+      await waitFor(async () => same(await storedDocuments(app), big), {
+        message: 'the large backup restored',
+      })
     } finally {
       await runs.end()
     }

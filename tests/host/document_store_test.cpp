@@ -242,6 +242,39 @@ TEST_F(document_store, long_texts_load_in_pieces_that_put_them_back_together) {
                      .ok());
 }
 
+// A backup read for a restore: a short one comes whole, a long one as a
+// download the page takes piece by piece like a long document.
+TEST_F(document_store, long_backups_are_read_in_pieces) {
+    std::string notes = "[";
+    while (notes.size() < 2 * download_piece_bytes)
+        notes += "\"記事 a😀\",";
+    notes += "\"end\"]";
+    const auto read_back = [&](const json& documents) {
+        const auto created = call("backup_create", {{"documents", documents}});
+        return call("backup_read", {{"name", created["backup"]["name"]}});
+    };
+
+    const auto whole = read_back({{"plans", "[1]"}});
+    ASSERT_TRUE(whole["text"].is_string()) << whole;
+    EXPECT_EQ(json::parse(whole["text"].get<std::string>())["plans"], json::parse("[1]"));
+
+    const auto long_one = read_back({{"notes", notes}, {"plans", "[2]"}});
+    ASSERT_FALSE(long_one.contains("text")) << long_one.dump().substr(0, 200);
+    EXPECT_EQ(long_one["name"].is_string(), true);
+    std::string text;
+    for (bool last = false; !last;) {
+        ASSERT_LT(text.size(), long_one["bytes"].get<std::size_t>());
+        const auto piece = call("document_download", {{"download", long_one["download"]}});
+        EXPECT_LE(piece["text"].get_ref<const std::string&>().size(), download_piece_bytes);
+        text += piece["text"].get<std::string>();
+        last = piece["last"].get<bool>();
+    }
+    EXPECT_EQ(text.size(), long_one["bytes"].get<std::size_t>());
+    const auto backup = json::parse(text);
+    EXPECT_EQ(backup["notes"], json::parse(notes));
+    EXPECT_EQ(backup["plans"], json::parse("[2]"));
+}
+
 TEST(text_downloads, pieces_end_between_characters) {
     const std::string text = "a記😀b"; // bytes: 1, 3, 4, 1
     struct case_t {

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { createBackup, UPLOAD_PIECE_CHARS } from './backupCommands'
+import { createBackup, readBackup, UPLOAD_PIECE_CHARS } from './backupCommands'
 
 interface Call {
   cmd: string
@@ -77,5 +77,39 @@ describe('createBackup', () => {
       'backup_upload',
       'backup_create',
     ])
+  })
+})
+
+describe('readBackup', () => {
+  /** A host that answers backup_read with `answer` and hands out `pieces` in turn. */
+  function readingHost(answer: unknown, pieces: unknown[] = []) {
+    const calls: string[] = []
+    vi.stubGlobal('veskBridge', {
+      invoke: async (cmd: string) => {
+        calls.push(cmd)
+        return cmd === 'backup_read' ? answer : pieces.shift()
+      },
+    })
+    return calls
+  }
+
+  it('takes a short backup whole and a long one piece by piece', async () => {
+    readingHost({ name: 'b', text: '{"notes":[]}' })
+    await expect(readBackup('b')).resolves.toBe('{"notes":[]}')
+
+    const calls = readingHost({ name: 'b', download: 'load-3', bytes: 9 }, [
+      { text: '{"notes"', last: false },
+      { text: ':[1]}', last: true },
+    ])
+    await expect(readBackup('b')).resolves.toBe('{"notes":[1]}')
+    expect(calls).toEqual(['backup_read', 'document_download', 'document_download'])
+  })
+
+  it.each([
+    ['no text and no download', { name: 'b' }, []],
+    ['a piece without its end mark', { name: 'b', download: 'd' }, [{ text: 'x' }]],
+  ])('rejects %s', async (_, answer, pieces) => {
+    readingHost(answer, pieces)
+    await expect(readBackup('b')).rejects.toThrow(/unexpected answer/)
   })
 })

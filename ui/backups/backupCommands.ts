@@ -2,6 +2,7 @@
 // page sends the stored texts and gets back what the folder holds.
 
 import { invoke } from '../shared/bridge'
+import { downloadText, isDownload } from '../store/hostBackend'
 import type { BackedUpKey } from '../store/registry'
 
 export type { BackedUpKey }
@@ -123,11 +124,14 @@ export async function listBackups(): Promise<BackupInfo[]> {
   return answer
 }
 
-/** The text of one backup file. */
+/** The text of one backup file; a long one comes in pieces. */
 export async function readBackup(name: string): Promise<string> {
   const answer = (await invoke('backup_read', { name })) as Record<string, unknown> | null
-  if (!answer || typeof answer.text !== 'string') throw unexpected('backup_read')
-  return answer.text
+  if (typeof answer?.text === 'string') return answer.text
+  if (isDownload(answer)) {
+    return downloadText(invoke, answer.download)
+  }
+  throw unexpected('backup_read')
 }
 
 /** Shows the backup folder in the user's file manager. */

@@ -104,6 +104,32 @@ export class HostBackend implements PersistenceBackend {
   }
 }
 
+/** A text the host hands out in pieces, being too long for one answer. */
+export interface Download {
+  download: string
+}
+
+export const isDownload = (value: unknown): value is Download =>
+  typeof value === 'object' &&
+  value !== null &&
+  typeof (value as { download?: unknown }).download === 'string'
+
+/** Takes a long text piece by piece; each answer is one short step for the host. */
+export async function downloadText(call: Invoke, id: string): Promise<string> {
+  const parts: string[] = []
+  for (;;) {
+    const piece = (await call('document_download', { download: id })) as {
+      text?: unknown
+      last?: unknown
+    } | null
+    if (typeof piece?.text !== 'string' || typeof piece.last !== 'boolean') {
+      throw new Error('document_download: unexpected answer')
+    }
+    parts.push(piece.text)
+    if (piece.last) return parts.join('')
+  }
+}
+
 /** Cuts `text` into pieces of at most `size` units, never between the halves of a surrogate pair. */
 export function* pieces(text: string, size: number): Generator<string> {
   let at = 0

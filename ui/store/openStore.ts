@@ -6,7 +6,14 @@
 // stay in Web Storage.
 
 import { invoke, type CommandArgs } from '../shared/bridge'
-import { HostBackend, pieces, WRITE_PIECE_CHARS, type Invoke } from './hostBackend'
+import {
+  downloadText,
+  HostBackend,
+  isDownload,
+  pieces,
+  WRITE_PIECE_CHARS,
+  type Invoke,
+} from './hostBackend'
 import { STORAGE_KEYS, isStorageKey, type StorageKey } from './registry'
 import { useBackend } from './storage'
 import { webStorageBackend } from './webStorageBackend'
@@ -16,32 +23,6 @@ type Texts = Partial<Record<StorageKey, string | null>>
 interface Loaded {
   movedIn: boolean
   documents: Texts
-}
-
-/** A text the host hands out in pieces, being too long for one answer. */
-interface Download {
-  download: string
-}
-
-const isDownload = (value: unknown): value is Download =>
-  typeof value === 'object' &&
-  value !== null &&
-  typeof (value as { download?: unknown }).download === 'string'
-
-/** Takes a long text piece by piece; each answer is one short step for the host. */
-async function download(call: Invoke, id: string): Promise<string> {
-  const parts: string[] = []
-  for (;;) {
-    const piece = (await call('document_download', { download: id })) as {
-      text?: unknown
-      last?: unknown
-    } | null
-    if (typeof piece?.text !== 'string' || typeof piece.last !== 'boolean') {
-      throw new Error('document_download: unexpected answer')
-    }
-    parts.push(piece.text)
-    if (piece.last) return parts.join('')
-  }
 }
 
 /** Every document the host holds: one call, then the pieces of any long text. */
@@ -55,11 +36,17 @@ async function load(call: Invoke): Promise<Loaded> {
     throw new Error('documents_load: unexpected answer')
   }
   const texts: Texts = {}
+  // The long texts download side by side: while the page takes in one
+  // piece, the host already prepares a piece of another document.
+  const downloads: Promise<void>[] = []
   for (const [name, text] of Object.entries(documents as Record<string, unknown>)) {
     if (!isStorageKey(name)) continue
     if (typeof text === 'string' || text === null) texts[name] = text
-    else if (isDownload(text)) texts[name] = await download(call, text.download)
+    else if (isDownload(text)) {
+      downloads.push(downloadText(call, text.download).then((whole) => void (texts[name] = whole)))
+    }
   }
+  await Promise.all(downloads)
   return { movedIn: record.movedIn, documents: texts }
 }
 
@@ -103,6 +90,8 @@ export async function openStore(): Promise<void> {
     useBackend(webStorageBackend())
     return
   }
+  // Marks for the start-up benchmark: how long the page waited for its data.
+  performance.mark('vesk-store-open')
   const call: Invoke = (cmd, args) => invoke(cmd, args as CommandArgs | undefined)
   let loaded = await load(call)
   if (!loaded.movedIn) {
@@ -111,6 +100,7 @@ export async function openStore(): Promise<void> {
   }
   const backend = new HostBackend(call, loaded.documents)
   useBackend(backend)
+  performance.mark('vesk-store-ready')
   // A change still waiting behind a write on its way must not stay behind.
   window.addEventListener('pagehide', () => backend.flush())
 }

@@ -4,14 +4,15 @@ import { spawn, execFileSync } from 'node:child_process'
 import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, rmSync } from 'node:fs'
 import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
-import { join, resolve, dirname } from 'node:path'
+import { basename, join, resolve, dirname } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { setTimeout as sleep } from 'node:timers/promises'
 import { Session } from './webdriver.mjs'
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../../..')
 export const buildDir = process.env.VESK_BUILD_DIR ?? join(root, 'build')
-export const appBinary = join(buildDir, 'veskapp-automation')
+// A bench build of the same app (e.g. veskapp-watchdog) may stand in for it.
+export const appBinary = process.env.VESK_APP_BINARY ?? join(buildDir, 'veskapp-automation')
 export const x11Tool = join(buildDir, 'x11_tool')
 export const UI_ORIGIN = 'vesk://localhost'
 
@@ -246,7 +247,7 @@ export async function launchApp({ home = makeHome(), ownsHome = true, env = {} }
     },
   })
   const appPid = await waitFor(
-    () => childPids(driver.pid).find((pid) => commandOf(pid).endsWith('veskapp-automation')),
+    () => childPids(driver.pid).find((pid) => commandOf(pid).endsWith(basename(appBinary))),
     { message: 'the app process' },
   )
   const app = {
