@@ -2,6 +2,7 @@ import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { defineComponent, h } from 'vue'
 import { createMemoryHistory, createRouter, RouterView } from 'vue-router'
+import { probeNotices, type NoticeProbe } from '../shared/noticeProbe'
 import type { Note } from '../store/types'
 import NoteForm from './NoteForm.vue'
 
@@ -45,11 +46,15 @@ const selected = (w: VueWrapper) =>
   w.findAll('.note-form__tag-text').map((t) => t.element.textContent)
 const offered = (w: VueWrapper) => w.findAll('.note-form__tag--offered').map((t) => t.text())
 
+let notices: NoticeProbe
+
 beforeEach(() => {
   vi.useFakeTimers()
+  notices = probeNotices()
 })
 
 afterEach(() => {
+  notices.unmount()
   vi.useRealTimers()
   document.body.innerHTML = ''
 })
@@ -79,14 +84,14 @@ describe('NoteForm', () => {
       await w.find('.note-form__title-input').setValue(title)
       await w.find('.note-form__save').trigger('click')
       expect(w.emitted('submit')).toBeUndefined()
-      expect(w.find('.toast').text()).toContain('标题不能为空')
-      expect(w.find('.toast').classes()).toContain('toast--error')
+      await flushPromises()
+      expect(notices.shown()).toEqual({ type: 'error', message: '标题不能为空' })
       vi.advanceTimersByTime(2999)
       await flushPromises()
-      expect(w.find('.toast').exists()).toBe(true)
+      expect(notices.shown()).not.toBeNull()
       vi.advanceTimersByTime(1)
       await flushPromises()
-      expect(w.find('.toast').exists()).toBe(false)
+      expect(notices.shown()).toBeNull()
       expect(w.find('.note-form').exists()).toBe(true)
     },
   )
@@ -220,7 +225,8 @@ describe('NoteForm', () => {
       await w.find('.note-form__title-input').setValue('  ')
       await w.find('.note-form__title-input').trigger('keydown', { key: 's', ctrlKey: true })
       expect(w.emitted('submit')).toHaveLength(1)
-      expect(w.find('.toast__message').text()).toBe('标题不能为空')
+      await flushPromises()
+      expect(notices.shown()?.message).toBe('标题不能为空')
     })
 
     it('× closes at once when everything is as it was', async () => {
