@@ -202,12 +202,23 @@ describe('NoteForm', () => {
       const w = await open({ note: NOTE })
       const title = w.find('.note-form__title-input')
       await title.setValue('新标题')
+      expect(document.activeElement).toBe(title.element)
       await title.trigger('keydown', { key: 'Escape' })
       expect(dialog(w).exists()).toBe(true)
+      // The question has the keyboard: focus in it, Tab wraps inside it.
+      const question = w.find('.confirm-dialog__panel').element
+      expect(question.contains(document.activeElement)).toBe(true)
+      ;(w.find('.confirm-dialog__confirm').element as HTMLElement).focus()
+      document.activeElement!.dispatchEvent(
+        new KeyboardEvent('keydown', { key: 'Tab', bubbles: true, cancelable: true }),
+      )
+      expect(document.activeElement).toBe(w.find('.confirm-dialog__cancel').element)
       await w.find('.confirm-dialog__cancel').trigger('keydown', { key: 'Escape' })
       expect(dialog(w).exists()).toBe(false)
       expect(w.emitted('cancel')).toBeUndefined()
       expect((title.element as HTMLInputElement).value).toBe('新标题')
+      // Back in the form, where the caret was.
+      expect(document.activeElement).toBe(title.element)
 
       await title.trigger('keydown', { key: 'Escape' })
       await w.find('.confirm-dialog__confirm').trigger('click')
