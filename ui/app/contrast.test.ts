@@ -110,6 +110,10 @@ describe('theme tokens', () => {
     ['text-faint', 'selected-bg'],
     ['text-faint', 'surface-sunken'],
     ['text-strong', 'surface-hover'],
+    // Note tags, and the plan panel's 编辑 and 删除.
+    ['dashboard-accent-text', 'selected-bg'],
+    ['plans-accent-text', 'plans-panel-bg'],
+    ['danger-text', 'danger-tint-alt'],
   ]
 
   it.each([
