@@ -133,7 +133,7 @@ try {
           const stop = window.__gapProbe()
           const start = performance.now()
           const observer = new MutationObserver(() => {
-            const toast = document.querySelector('.backup-group .toast')
+            const toast = document.querySelector('.toast')
             if (!toast || !toast.textContent.includes('备份')) return
             const end = performance.now()
             observer.disconnect()
@@ -157,7 +157,7 @@ try {
         `(${result.toast}; ${(statSync(join(folder, newest)).size / 1e6).toFixed(2)} MB)`,
     )
     // Let the toast go before the next round.
-    await waitFor(() => session.execute(() => !document.querySelector('.backup-group .toast')), {
+    await waitFor(() => session.execute(() => !document.querySelector('.toast')), {
       message: 'the toast to hide',
     })
   }

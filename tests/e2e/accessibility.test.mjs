@@ -9,11 +9,42 @@ import { launchApp, makeHome, waitFor, writeDocuments } from './lib/app.mjs'
 const require = createRequire(new URL('../../ui/package.json', import.meta.url))
 const AXE = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8')
 
-const PAGES = ['/', '/todo', '/notes', '/plans', '/system-settings']
+const PAGES = ['/', '/todo', '/notes', '/plans', '/system-settings', '/trash']
 
-// The dialogs and editors a page opens: where, what opens it (a button's
-// selector or a script), and what it shows.
+// The dialogs, editors and lists a page opens: where, what opens it (a
+// button's selector or a script), what shows once it is open, and what is
+// judged on its own (when not that).
 const DIALOGS = [
+  // The notes grouped by tag: one list of notes per tag.
+  ['/notes', '.notes-page__group', '[role="list"][aria-label="工作的笔记"]', '.notes-page__grid'],
+  // A note in the viewer.
+  ['/notes', '.note-item', '[role="dialog"]'],
+  // Ctrl+K's search with its lists of hits.
+  [
+    '/plans',
+    async () => {
+      const init = { key: 'k', code: 'KeyK', ctrlKey: true, bubbles: true }
+      window.dispatchEvent(new KeyboardEvent('keydown', init))
+      await new Promise((resolve) => requestAnimationFrame(resolve))
+      // Typed as a user would, so the search runs (scripts run in the page: no helpers).
+      const field = document.querySelector('.global-search__input')
+      field.value = '检查'
+      field.dispatchEvent(new Event('input', { bubbles: true }))
+    },
+    '.global-search__hit',
+    '.global-search__panel',
+  ],
+  // The dashboard's search field with its lists of hits.
+  [
+    '/',
+    () => {
+      const field = document.querySelector('.note-search__input')
+      field.focus()
+      field.value = '检查'
+      field.dispatchEvent(new Event('input', { bubbles: true }))
+    },
+    '.note-search__dropdown',
+  ],
   ['/todo', '.todo-list__add', '[role="dialog"]'],
   ['/notes', '.notes-page__new', '[role="dialog"]'],
   ['/plans', '.plans-page__new', '[role="dialog"]'],
@@ -46,6 +77,37 @@ const CARD = {
   icon: '📝',
   bgColor: '#6bc0f5',
 }
+// A daily card, so the recurring row has a card too.
+const DAILY = {
+  ...CARD,
+  id: 'a11y-daily',
+  title: '每天检查',
+  type: 'day',
+  occurrenceDate: CARD.datetime.slice(0, 10),
+}
+const NOTE = {
+  id: 'note-a11y',
+  createdAt: Date.now(),
+  updatedAt: Date.now(),
+  title: '检查笔记',
+  content: '# 检查\n\n正文',
+  tags: ['工作'],
+}
+const PLAN = { id: 1, createTime: Date.now(), name: '检查计划', items: [], completed: 0 }
+// One deleted note, so the trash has a list.
+const TRASH = {
+  items: [
+    {
+      trashId: 'trash-a11y',
+      document: 'notes',
+      record: { ...NOTE, id: 'note-gone', title: '删掉的笔记' },
+      deletedAt: Date.now(),
+      index: 1,
+      afterId: NOTE.id,
+    },
+  ],
+  deletions: [{ document: 'notes', id: 'note-gone', deletedAt: Date.now() }],
+}
 
 /**
  * Serious and critical findings on the page as it is (or in `context`, a
@@ -73,7 +135,12 @@ describe('accessibility audit', () => {
   let app
   before(async () => {
     const home = makeHome()
-    writeDocuments(home, { todoList: JSON.stringify([CARD]) })
+    writeDocuments(home, {
+      todoList: JSON.stringify([CARD, DAILY]),
+      notes: JSON.stringify([NOTE]),
+      plans: JSON.stringify([PLAN]),
+      trash: JSON.stringify(TRASH),
+    })
     app = await launchApp({ home })
     await app.ready()
   })
@@ -102,7 +169,7 @@ describe('accessibility audit', () => {
         )
         for (const line of await audit(app)) findings.push(`${path}: ${line}`)
       }
-      for (const [path, opener, dialog] of DIALOGS) {
+      for (const [path, opener, shown, dialog = shown] of DIALOGS) {
         await app.session.execute((p) => {
           history.replaceState(null, '', p)
           location.reload()
@@ -110,9 +177,9 @@ describe('accessibility audit', () => {
         await app.ready()
         if (typeof opener === 'function') await app.session.execute(opener)
         else await (await waitFor(() => app.session.find(opener), { message: opener })).click()
-        await waitFor(() => app.session.execute((d) => !!document.querySelector(d), dialog), {
+        await waitFor(() => app.session.execute((d) => !!document.querySelector(d), shown), {
           timeout: 60000,
-          message: `${dialog} on ${path}`,
+          message: `${shown} on ${path}`,
         })
         for (const line of await audit(app, dialog)) findings.push(`${path} ${dialog}: ${line}`)
       }

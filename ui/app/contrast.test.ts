@@ -1,4 +1,4 @@
-import { readFileSync } from 'node:fs'
+import { readdirSync, readFileSync } from 'node:fs'
 import { resolve } from 'node:path'
 import { describe, expect, it } from 'vitest'
 import { colorsIn, contrastRatio, DARK_TEXT, LIGHT_TEXT, readableTextOn } from './contrast'
@@ -110,6 +110,10 @@ describe('theme tokens', () => {
     ['text-faint', 'selected-bg'],
     ['text-faint', 'surface-sunken'],
     ['text-strong', 'surface-hover'],
+    // Note tags, and the plan panel's 编辑 and 删除.
+    ['dashboard-accent-text', 'selected-bg'],
+    ['plans-accent-text', 'plans-panel-bg'],
+    ['danger-text', 'danger-tint-alt'],
   ]
 
   it.each([
@@ -130,5 +134,31 @@ describe('theme tokens', () => {
     const darkOnly = tokenValues(css, ":root[data-theme='dark'],\n[data-theme='dark']")
     const colours = [...light.keys()].filter((k) => k.startsWith('--color-'))
     expect(colours.filter((k) => !darkOnly.has(k))).toEqual([])
+  })
+})
+
+describe('component styles', () => {
+  // A colour written into a component's style would skip the dark set and the
+  // contrast checks above; merges have brought such colours back before.
+  const ui = resolve(__dirname, '..')
+  const components = readdirSync(ui, { withFileTypes: true })
+    .filter((entry) => entry.isDirectory() && !['node_modules', 'dist'].includes(entry.name))
+    .flatMap((folder) =>
+      readdirSync(resolve(ui, folder.name), { recursive: true, encoding: 'utf8' }).map((file) =>
+        resolve(ui, folder.name, file),
+      ),
+    )
+    .filter((file) => file.endsWith('.vue'))
+
+  it('take every colour from the tokens', () => {
+    const written = components.flatMap((file) => {
+      const source = readFileSync(file, 'utf8')
+      const style = source.slice(Math.max(0, source.indexOf('<style')))
+      return [...style.matchAll(/#[0-9a-f]{3,8}\b/gi)].map(
+        (m) => `${file.slice(ui.length)}: ${m[0]}`,
+      )
+    })
+    expect(components.length).toBeGreaterThan(40)
+    expect(written).toEqual([])
   })
 })

@@ -11,6 +11,7 @@ let storage: FakeStorage
 let fake: Fake
 let group: VueWrapper
 let notices: typeof import('../shared/notices')
+let toasts: import('../shared/noticeProbe').NoticeProbe
 
 const OLD_PLANS = '[{"id":1,"createTime":1,"name":"旧计划","items":[],"completed":0}]'
 
@@ -26,6 +27,7 @@ async function mountGroup(stored: Record<string, string> = storedBefore()) {
   fake = (await import('./backupCommands')) as unknown as Fake
   fake.resetFakeBackupFolder()
   notices = await import('../shared/notices')
+  toasts = (await import('../shared/noticeProbe')).probeNotices()
   const store = await import('../store/AppStore')
   store.loadAppStore()
   const { default: BackupGroup } = await import('./BackupGroup.vue')
@@ -56,6 +58,7 @@ beforeEach(() => {
 
 afterEach(async () => {
   group?.unmount()
+  toasts?.unmount()
   // A change's backup, due 3 s later, must not fire into the next test's storage.
   ;(await import('./backups')).autoBackup.flush()
   vi.restoreAllMocks()
@@ -108,13 +111,16 @@ describe('backing up now', () => {
     expect(fake.fakeBackupFolder.files[0].text).toBe(
       fake.backupText({ ...storedBefore(), plans: OLD_PLANS }),
     )
-    expect(group.find('.toast').text()).toContain('备份完成')
+    expect(toasts.shown()).toEqual({ type: 'success', message: '备份完成' })
     expect(rows()).toHaveLength(1)
 
     await button('立即备份').trigger('click')
     await flushPromises()
     expect(fake.fakeBackupFolder.files).toHaveLength(1)
-    expect(group.find('.toast').text()).toContain('数据没有变化')
+    expect(toasts.shown()).toEqual({
+      type: 'info',
+      message: '数据没有变化，最近的备份已是当前数据',
+    })
   })
 
   it('a backup taken while the pointer is over the list shows only once it has left', async () => {
@@ -146,7 +152,10 @@ describe('backing up now', () => {
     fake.fakeBackupFolder.failNext = new Error('backup_create: cannot write')
     await button('立即备份').trigger('click')
     await flushPromises()
-    expect(group.find('.toast').text()).toContain('备份失败')
+    expect(toasts.shown()).toEqual({
+      type: 'error',
+      message: '备份失败，请检查磁盘空间或文件夹权限',
+    })
   })
 })
 
@@ -263,6 +272,6 @@ describe('the backup folder', () => {
     fake.fakeBackupFolder.canOpen = false
     await button('打开备份文件夹').trigger('click')
     await flushPromises()
-    expect(group.find('.toast').text()).toContain('无法打开备份文件夹')
+    expect(toasts.shown()).toEqual({ type: 'error', message: '无法打开备份文件夹' })
   })
 })

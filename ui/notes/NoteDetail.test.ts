@@ -1,6 +1,7 @@
 import { flushPromises, mount } from '@vue/test-utils'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { defineComponent, h } from 'vue'
+import { probeNotices, type NoticeProbe } from '../shared/noticeProbe'
 import type { Note } from '../store/types'
 import NoteDetail from './NoteDetail.vue'
 
@@ -32,11 +33,15 @@ function stubClipboard(writeText: (text: string) => Promise<void>) {
   vi.stubGlobal('navigator', { ...navigator, clipboard: { writeText } })
 }
 
+let notices: NoticeProbe
+
 beforeEach(() => {
   vi.useFakeTimers()
+  notices = probeNotices()
 })
 
 afterEach(() => {
+  notices.unmount()
   vi.useRealTimers()
   vi.unstubAllGlobals()
   document.body.innerHTML = ''
@@ -94,11 +99,13 @@ describe('NoteDetail', () => {
     await w.find('.note-detail__copy').trigger('click')
     await flushPromises()
     expect(writeText).toHaveBeenCalledWith(NOTE.content)
-    expect(w.find('.toast').text()).toContain('复制成功！')
-    expect(w.find('.toast').classes()).toContain('toast--success')
-    vi.advanceTimersByTime(2000)
+    expect(notices.shown()).toEqual({ type: 'success', message: '复制成功！' })
+    vi.advanceTimersByTime(1999)
     await flushPromises()
-    expect(w.find('.toast').exists()).toBe(false)
+    expect(notices.shown()).not.toBeNull()
+    vi.advanceTimersByTime(1)
+    await flushPromises()
+    expect(notices.shown()).toBeNull()
   })
 
   it('reports a refused copy when the fallback fails too', async () => {
@@ -110,8 +117,7 @@ describe('NoteDetail', () => {
     await w.find('.note-detail__copy').trigger('click')
     await flushPromises()
     expect(document.execCommand).toHaveBeenCalledWith('copy')
-    expect(w.find('.toast').text()).toContain('复制失败，请手动复制')
-    expect(w.find('.toast').classes()).toContain('toast--error')
+    expect(notices.shown()).toEqual({ type: 'error', message: '复制失败，请手动复制' })
   })
 
   it('falls back to the copy command when the Clipboard API is missing', async () => {
@@ -124,7 +130,7 @@ describe('NoteDetail', () => {
     const w = await open()
     await w.find('.note-detail__copy').trigger('click')
     await flushPromises()
-    expect(w.find('.toast').text()).toContain('复制成功！')
+    expect(notices.shown()).toEqual({ type: 'success', message: '复制成功！' })
     expect(document.querySelector('textarea')).toBeNull()
     expect(copied === undefined || copied === NOTE.content).toBe(true)
   })

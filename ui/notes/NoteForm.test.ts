@@ -2,6 +2,7 @@ import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { defineComponent, h } from 'vue'
 import { createMemoryHistory, createRouter, RouterView } from 'vue-router'
+import { probeNotices, type NoticeProbe } from '../shared/noticeProbe'
 import type { Note } from '../store/types'
 import NoteForm from './NoteForm.vue'
 
@@ -45,11 +46,15 @@ const selected = (w: VueWrapper) =>
   w.findAll('.note-form__tag-text').map((t) => t.element.textContent)
 const offered = (w: VueWrapper) => w.findAll('.note-form__tag--offered').map((t) => t.text())
 
+let notices: NoticeProbe
+
 beforeEach(() => {
   vi.useFakeTimers()
+  notices = probeNotices()
 })
 
 afterEach(() => {
+  notices.unmount()
   vi.useRealTimers()
   document.body.innerHTML = ''
 })
@@ -79,14 +84,14 @@ describe('NoteForm', () => {
       await w.find('.note-form__title-input').setValue(title)
       await w.find('.note-form__save').trigger('click')
       expect(w.emitted('submit')).toBeUndefined()
-      expect(w.find('.toast').text()).toContain('标题不能为空')
-      expect(w.find('.toast').classes()).toContain('toast--error')
+      await flushPromises()
+      expect(notices.shown()).toEqual({ type: 'error', message: '标题不能为空' })
       vi.advanceTimersByTime(2999)
       await flushPromises()
-      expect(w.find('.toast').exists()).toBe(true)
+      expect(notices.shown()).not.toBeNull()
       vi.advanceTimersByTime(1)
       await flushPromises()
-      expect(w.find('.toast').exists()).toBe(false)
+      expect(notices.shown()).toBeNull()
       expect(w.find('.note-form').exists()).toBe(true)
     },
   )
@@ -197,12 +202,23 @@ describe('NoteForm', () => {
       const w = await open({ note: NOTE })
       const title = w.find('.note-form__title-input')
       await title.setValue('新标题')
+      expect(document.activeElement).toBe(title.element)
       await title.trigger('keydown', { key: 'Escape' })
       expect(dialog(w).exists()).toBe(true)
+      // The question has the keyboard: focus in it, Tab wraps inside it.
+      const question = w.find('.confirm-dialog__panel').element
+      expect(question.contains(document.activeElement)).toBe(true)
+      ;(w.find('.confirm-dialog__confirm').element as HTMLElement).focus()
+      document.activeElement!.dispatchEvent(
+        new KeyboardEvent('keydown', { key: 'Tab', bubbles: true, cancelable: true }),
+      )
+      expect(document.activeElement).toBe(w.find('.confirm-dialog__cancel').element)
       await w.find('.confirm-dialog__cancel').trigger('keydown', { key: 'Escape' })
       expect(dialog(w).exists()).toBe(false)
       expect(w.emitted('cancel')).toBeUndefined()
       expect((title.element as HTMLInputElement).value).toBe('新标题')
+      // Back in the form, where the caret was.
+      expect(document.activeElement).toBe(title.element)
 
       await title.trigger('keydown', { key: 'Escape' })
       await w.find('.confirm-dialog__confirm').trigger('click')
@@ -220,7 +236,8 @@ describe('NoteForm', () => {
       await w.find('.note-form__title-input').setValue('  ')
       await w.find('.note-form__title-input').trigger('keydown', { key: 's', ctrlKey: true })
       expect(w.emitted('submit')).toHaveLength(1)
-      expect(w.find('.toast__message').text()).toBe('标题不能为空')
+      await flushPromises()
+      expect(notices.shown()?.message).toBe('标题不能为空')
     })
 
     it('× closes at once when everything is as it was', async () => {

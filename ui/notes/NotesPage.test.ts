@@ -139,6 +139,44 @@ describe('NotesPage list', () => {
     expect(titles(w)).toEqual(['随想', '购物', 'Vue 入门', '购物'])
   })
 
+  it('is one list of notes to screen readers, or one list per group, each named and each note in its place', async () => {
+    const w = await openPage()
+    const lists = () =>
+      w
+        .findAll('.notes-page__grid [role="list"]')
+        .map((list) => [
+          list.attributes('aria-label'),
+          list
+            .findAll('[role="listitem"]')
+            .map((item) => [
+              item.find('.note-item__title').text(),
+              `${item.attributes('aria-posinset')}/${item.attributes('aria-setsize')}`,
+            ]),
+        ])
+    expect(lists()).toEqual([
+      [
+        '笔记列表',
+        [
+          ['随想', '1/3'],
+          ['购物', '2/3'],
+          ['Vue 入门', '3/3'],
+        ],
+      ],
+    ])
+    await w.find('.notes-page__group').trigger('click')
+    expect(lists()).toEqual([
+      ['未分类的笔记', [['随想', '1/1']]],
+      [
+        '前端的笔记',
+        [
+          ['购物', '1/2'],
+          ['Vue 入门', '2/2'],
+        ],
+      ],
+      ['生活的笔记', [['购物', '1/1']]],
+    ])
+  })
+
   it.each([
     ['no notes at all', [], null, false, '暂无笔记，点击"新建笔记"按钮创建第一条笔记'],
     ['no notes, grouped', [], null, true, '暂无笔记，点击"新建笔记"按钮创建第一条笔记'],

@@ -1,6 +1,13 @@
 import { describe, expect, it } from 'vitest'
 import type { Note } from '../store/types'
-import { cardsInBand, firstCardOf, gridColumns, headingsInBand, layoutGrid } from './noteGrid'
+import {
+  cardsBySection,
+  cardsInBand,
+  firstCardOf,
+  gridColumns,
+  headingsInBand,
+  layoutGrid,
+} from './noteGrid'
 
 function note(id: string): Note {
   return { id, createdAt: 1, updatedAt: 1, title: id, content: '', tags: [] }
@@ -97,5 +104,43 @@ describe('drawn band', () => {
     const bTop = grouped.headings[1].top
     expect(headingsInBand(grouped, 0, 100).map((h) => h.name)).toEqual(['A'])
     expect(headingsInBand(grouped, bTop + 10, bTop + 20).map((h) => h.name)).toEqual(['B'])
+  })
+
+  it('hands the drawn cards out by section, each knowing its place among all of its section', () => {
+    const sections = [
+      { name: 'A', notes: many.slice(0, 8) },
+      { name: 'B', notes: many.slice(8, 11) },
+    ]
+    const grouped = layoutGrid(sections, 4)
+    // A band across the end of A and the start of B.
+    const band = cardsInBand(grouped, grouped.cards[4].top, grouped.headings[1].top + 60)
+    expect(
+      cardsBySection(sections, band).map((s) => [
+        s.name,
+        s.cards.map((c) => [c.position + 1, c.sectionSize]),
+      ]),
+    ).toEqual([
+      [
+        'A',
+        [
+          [5, 8],
+          [6, 8],
+          [7, 8],
+          [8, 8],
+        ],
+      ],
+      [
+        'B',
+        [
+          [1, 3],
+          [2, 3],
+          [3, 3],
+        ],
+      ],
+    ])
+    const flat = [{ name: null, notes: many.slice(0, 3) }]
+    expect(cardsBySection(flat, layoutGrid(flat, 2).cards)).toMatchObject([
+      { index: 0, name: null, cards: [{ position: 0 }, { position: 1 }, { position: 2 }] },
+    ])
   })
 })

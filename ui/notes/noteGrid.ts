@@ -24,6 +24,10 @@ export interface GridCard {
   note: Note
   top: number
   column: number
+  /** Its section's index, its place in that section (from 0) and the section's size. */
+  section: number
+  position: number
+  sectionSize: number
 }
 
 export interface GridHeading {
@@ -66,6 +70,9 @@ export function layoutGrid(sections: readonly GridSection[], columns: number): G
         note,
         top: top + row * (CARD_HEIGHT + GRID_GAP),
         column: position % columns,
+        section: index,
+        position,
+        sectionSize: section.notes.length,
       })
     })
     const rows = Math.ceil(section.notes.length / columns)
@@ -87,6 +94,28 @@ export function cardsInBand(layout: GridLayout, from: number, to: number): GridC
   const inBand: GridCard[] = []
   for (let i = low; i < cards.length && cards[i].top < to; i += 1) inBand.push(cards[i])
   return inBand
+}
+
+export interface DrawnSection {
+  /** The section's index; its heading names it, or null for the ungrouped list. */
+  index: number
+  name: string | null
+  cards: GridCard[]
+}
+
+/** Drawn cards by their section, so each section can be one list of notes. */
+export function cardsBySection(
+  sections: readonly GridSection[],
+  cards: readonly GridCard[],
+): DrawnSection[] {
+  const drawn: DrawnSection[] = []
+  for (const card of cards) {
+    const last = drawn.at(-1)
+    if (last?.index === card.section) last.cards.push(card)
+    else
+      drawn.push({ index: card.section, name: sections[card.section]?.name ?? null, cards: [card] })
+  }
+  return drawn
 }
 
 export function headingsInBand(layout: GridLayout, from: number, to: number): GridHeading[] {

@@ -108,6 +108,33 @@ describe('PlanList rows', () => {
     expect(w.emitted('edit-plan')).toEqual([[PLANS[0]]])
   })
 
+  it('is a list of plans to screen readers; a row is reached by Tab and opened with Enter or Space', async () => {
+    const w = mount(PlanList, { props: { plans: PLANS, selectedPlan: { ...PLANS[1] } } })
+    expect(w.find('.plan-list__track').attributes()).toMatchObject({
+      role: 'list',
+      'aria-label': '计划列表',
+    })
+    const rows = w.findAll('.plan-list__row')
+    expect(
+      rows.map((r) => [
+        r.attributes('role'),
+        r.attributes('tabindex'),
+        r.attributes('aria-posinset'),
+        r.attributes('aria-setsize'),
+        r.attributes('aria-current'),
+      ]),
+    ).toEqual([
+      ['listitem', '0', '1', '3', undefined],
+      ['listitem', '0', '2', '3', 'true'],
+      ['listitem', '0', '3', '3', undefined],
+    ])
+    await rows[2].trigger('keydown', { key: 'Enter' })
+    await rows[0].trigger('keydown', { key: ' ' })
+    // Keys in the row's own buttons are theirs.
+    await rows[0].find('.plan-list__row-edit').trigger('keydown', { key: 'Enter' })
+    expect(w.emitted('select-plan')).toEqual([[PLANS[2]], [PLANS[0]]])
+  })
+
   it.each([
     ['confirm', '.confirm-dialog__confirm', [[1]]],
     ['cancel', '.confirm-dialog__cancel', undefined],
@@ -164,6 +191,15 @@ describe('PlanList with many plans', () => {
     expect(names.length).toBeLessThan(40)
     await w.find('.plan-list__search-input').setValue('计划480')
     expect(rowNames(w)).toEqual(['计划480'])
+  })
+
+  it('each drawn row tells its place among all of them', () => {
+    const w = mount(PlanList, { props: { plans: MANY } })
+    const rows = w.findAll('.plan-list__row')
+    expect(rows.map((r) => r.attributes('aria-setsize'))).toEqual(rows.map(() => '500'))
+    expect(rows.map((r) => Number(r.attributes('aria-posinset')))).toEqual(
+      rows.map((_, i) => i + 1),
+    )
   })
 
   it('keeps the row holding the focus drawn after scrolling away from it', async () => {

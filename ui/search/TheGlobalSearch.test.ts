@@ -51,6 +51,17 @@ describe('TheGlobalSearch', () => {
       '计划',
       '笔记',
     ])
+    // Screen readers hear each group as a list of hits named after it.
+    expect(
+      groups.map((group) => [
+        group.find('[role="list"]').attributes('aria-label'),
+        group.findAll('[role="list"] > [role="listitem"] > .global-search__hit').length,
+      ]),
+    ).toEqual([
+      ['待办', 1],
+      ['计划', 1],
+      ['笔记', 1],
+    ])
     expect(wrapper.findAll('mark').map((mark) => mark.text())).toEqual(['报销', '报销', '报销'])
     expect(wrapper.text()).not.toContain('**')
   })

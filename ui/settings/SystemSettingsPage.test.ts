@@ -19,6 +19,7 @@ let storage: FakeStorage
 let store: StoreModule
 let page: VueWrapper
 let updates: Partial<SystemSettings>[]
+let toasts: import('../shared/noticeProbe').NoticeProbe | undefined
 
 /** Opens the page in a fresh document over `stored`, as when the route is entered. */
 async function openPage(stored: Record<string, string> = {}, settings?: Partial<SystemSettings>) {
@@ -38,6 +39,8 @@ async function openPage(stored: Record<string, string> = {}, settings?: Partial<
   const mocked = (await import('../backups/backupCommands')) as unknown
   ;(mocked as typeof import('../backups/fakeBackupCommands')).resetFakeBackupFolder()
   const { default: SystemSettingsPage } = await import('./SystemSettingsPage.vue')
+  toasts?.unmount()
+  toasts = (await import('../shared/noticeProbe')).probeNotices()
   page = mount(SystemSettingsPage, { attachTo: document.body })
   // The autostart switch and the backup list wait for the host's answers.
   await flushPromises()
@@ -81,6 +84,8 @@ beforeEach(() => {
 
 afterEach(async () => {
   page?.unmount()
+  toasts?.unmount()
+  toasts = undefined
   // A change's backup, due 3 s later, must not fire into the next test: it
   // would take the next test's planned backup failure for itself.
   ;(await import('../backups/backups')).autoBackup.flush()
@@ -334,9 +339,7 @@ describe('background and start-up', () => {
       ['set_autostart', { enabled: true }],
     ])
     expect(autostartBox().checked).toBe(checked)
-    expect(page.find('.toast__message').exists() ? page.find('.toast__message').text() : null).toBe(
-      toastText,
-    )
+    expect(toasts?.shown()?.message ?? null).toBe(toastText)
     expect(updates).toEqual([])
   })
 
@@ -485,7 +488,7 @@ describe('reset', () => {
 
     expect(confirm).not.toHaveBeenCalled()
     await flushPromises()
-    expect(page.find('.toast').text()).toContain('已恢复默认设置')
+    expect(toasts?.shown()).toEqual({ type: 'success', message: '已恢复默认设置' })
     const defaults = store.AppStore.state.defaultSettings
     expect(settings()).toEqual(defaults)
     expect(storage.getItem('systemSettings')).toBe(JSON.stringify(defaults))
@@ -575,10 +578,7 @@ describe('import through the page', () => {
     expect((await fakeFolder()).files).toHaveLength(backupsBefore)
   })
 
-  function toast() {
-    const box = page.find('.toast')
-    return box.exists() ? [box.classes().find((c) => c.startsWith('toast--')), box.text()] : null
-  }
+  const toast = () => toasts?.shown() ?? null
 
   it('applies the file, refreshes the form, says so for 3 s and clears the picker', async () => {
     vi.useFakeTimers()
@@ -586,10 +586,10 @@ describe('import through the page', () => {
       await openPage(storedBefore())
       const cleared = await choose(JSON.stringify(sampleAllData()))
 
-      expect(toast()).toEqual([
-        'toast--success',
-        '✅数据导入成功！导入前的数据已自动备份，可在“备份与恢复”中恢复。',
-      ])
+      expect(toast()).toEqual({
+        type: 'success',
+        message: '数据导入成功！导入前的数据已自动备份，可在“备份与恢复”中恢复。',
+      })
       expect(cleared).toHaveBeenCalledWith('')
       // The data as it was went to a backup before the import.
       const fakeBackupFolder = await fakeFolder()
@@ -620,10 +620,10 @@ describe('import through the page', () => {
     delete file.notes[0].tags
     const cleared = await choose(JSON.stringify(file))
 
-    expect(toast()).toEqual([
-      'toast--error',
-      '❌导入失败：笔记第 1 项的“tags”缺失或类型不对，应为文本列表',
-    ])
+    expect(toast()).toEqual({
+      type: 'error',
+      message: '导入失败：笔记第 1 项的“tags”缺失或类型不对，应为文本列表',
+    })
     expect(page.find('.data-transfer__question').exists()).toBe(false)
     expect(cleared).toHaveBeenCalledWith('')
     expect(input(page.find('#settings-site-name')).value).toBe('旧名字')
@@ -666,8 +666,8 @@ describe('import through the page', () => {
       await openPage(storedBefore())
       const before = Object.fromEntries(storage.keys().map((k) => [k, storage.getItem(k)]))
       const cleared = await choose(text())
-      expect(toast()?.[0]).toBe('toast--error')
-      expect(String(toast()?.[1]).slice(1)).toMatch(message)
+      expect(toast()?.type).toBe('error')
+      expect(String(toast()?.message)).toMatch(message)
       expect(cleared).toHaveBeenCalledWith('')
       expect(Object.fromEntries(storage.keys().map((k) => [k, storage.getItem(k)]))).toEqual(before)
     },
@@ -678,7 +678,10 @@ describe('import through the page', () => {
     const before = Object.fromEntries(storage.keys().map((k) => [k, storage.getItem(k)]))
     storage.refuse = (key) => (key === 'notes' ? new DOMException('denied', 'SecurityError') : null)
     await choose(JSON.stringify(sampleAllData()))
-    expect(toast()).toEqual(['toast--error', '❌导入失败：数据未能写入存储，原有数据保持不变'])
+    expect(toast()).toEqual({
+      type: 'error',
+      message: '导入失败：数据未能写入存储，原有数据保持不变',
+    })
     storage.refuse = null
     expect(Object.fromEntries(storage.keys().map((k) => [k, storage.getItem(k)]))).toEqual(before)
   })
@@ -702,10 +705,10 @@ describe('import through the page', () => {
     expect(backupFailureQuestion.value).toBeNull()
     const after = Object.fromEntries(storage.keys().map((k) => [k, storage.getItem(k)]))
     if (goOn) {
-      expect(toast()?.[0]).toBe('toast--success')
+      expect(toast()?.type).toBe('success')
       expect(after).not.toEqual(before)
     } else {
-      expect(toast()).toEqual(['toast--error', '❌导入已取消：无法先备份当前数据'])
+      expect(toast()).toEqual({ type: 'error', message: '导入已取消：无法先备份当前数据' })
       expect(after).toEqual(before)
     }
   })
@@ -740,7 +743,7 @@ describe('export buttons', () => {
     const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => {})
     await button(label).trigger('click')
     expect(click).not.toHaveBeenCalled()
-    expect(page.find('.toast').text()).toBe(`❌${message}`)
+    expect(toasts?.shown()).toEqual({ type: 'error', message })
   })
 
   it.each([

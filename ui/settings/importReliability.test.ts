@@ -159,6 +159,7 @@ it(`${RUNS} damaged files: each import leaves the old data or exactly the file's
 
   // The page still works: it shows the settings held and imports a good file.
   const { default: SystemSettingsPage } = await import('./SystemSettingsPage.vue')
+  const notices = (await import('../shared/noticeProbe')).probeNotices()
   const page = mount(SystemSettingsPage, { attachTo: document.body })
   expect((page.find('#settings-site-name').element as HTMLInputElement).value).toBe(
     String(AppStore.state.systemSettings.siteName ?? ''),
@@ -171,10 +172,11 @@ it(`${RUNS} damaged files: each import leaves the old data or exactly the file's
   // The page asks first; " 导入 " applies the file.
   await page.find('.data-transfer__question .confirm-dialog__confirm').trigger('click')
   await flushPromises()
-  expect(page.find('.toast').text()).toContain('数据导入成功！')
+  expect(notices.shown()?.message).toContain('数据导入成功！')
   expect((page.find('#settings-site-name').element as HTMLInputElement).value).toBe(
     '导入的便利贴 📒',
   )
   expect(storage.getItem('notes')).toBe(JSON.stringify(sampleAllData().notes))
   page.unmount()
+  notices.unmount()
 }, 60_000)

@@ -1,6 +1,7 @@
-// App-wide notices: messages that must reach the user whatever page is open
-// (a refused save, kept unreadable data). `App` renders the latest one as a
-// toast; any module may raise one without owning a component.
+// The one feedback channel: every page, dialog and service raises its messages
+// here (a refused save, a copied note, a form's complaint). `App` renders the
+// latest one as the window's only toast, so messages never stack or hide under
+// a dialog, and nothing needs to own a toast of its own.
 
 import { shallowRef, type ShallowRef } from 'vue'
 import type { ToastType } from './toast'

@@ -1,4 +1,4 @@
-// The four looks of a toast, shared by `Toast` and the app-wide notices.
+// The four looks of a toast and how long one stays.
 
 export type ToastType = 'success' | 'error' | 'warning' | 'info'
 

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { mount, type VueWrapper } from '@vue/test-utils'
+import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { nextTick } from 'vue'
+import { probeNotices, type NoticeProbe } from '../shared/noticeProbe'
 import { AppStore } from '../store/AppStore'
 import TodoDialog from './TodoDialog.vue'
 import { initialDialogForm, validateDialogForm, type DialogForm } from './dialogForm'
@@ -19,8 +20,10 @@ async function chooseType(wrapper: VueWrapper, type: string): Promise<void> {
 
 describe('TodoDialog', () => {
   let wrapper: VueWrapper
+  let notices: NoticeProbe
 
   beforeEach(() => {
+    notices = probeNotices()
     vi.useFakeTimers({ toFake: ['Date'] })
     vi.setSystemTime(OPENED)
     vi.spyOn(console, 'log').mockImplementation(() => undefined)
@@ -30,11 +33,15 @@ describe('TodoDialog', () => {
 
   afterEach(() => {
     wrapper.unmount()
+    notices.unmount()
     vi.restoreAllMocks()
     vi.useRealTimers()
   })
 
-  const toastText = () => wrapper.find('.toast__message').text()
+  const toast = async () => {
+    await flushPromises()
+    return notices.shown()
+  }
 
   it('opens with the caret in the title field', () => {
     expect(document.activeElement).toBe(wrapper.find('#todo-dialog-title').element)
@@ -77,8 +84,7 @@ describe('TodoDialog', () => {
     }
     await wrapper.find('.todo-dialog__confirm').trigger('click')
     expect(wrapper.emitted('confirm')).toBeUndefined()
-    expect(toastText()).toBe(message)
-    expect(wrapper.find('.toast').classes()).toContain('toast--error')
+    expect(await toast()).toEqual({ type: 'error', message })
     expect((wrapper.find('.todo-dialog__title-input').element as HTMLInputElement).value).toBe(
       title,
     )
@@ -90,7 +96,7 @@ describe('TodoDialog', () => {
     await wrapper.find('.todo-dialog__title-input').setValue('标题')
     expect((wrapper.find('.todo-dialog__task-input').element as HTMLInputElement).value).toBe('')
     await wrapper.find('.todo-dialog__confirm').trigger('click')
-    expect(toastText()).toBe('第1项任务内容不能为空')
+    expect((await toast())?.message).toBe('第1项任务内容不能为空')
     // A title typed after the task leaves the task as it is.
     await wrapper.find('.todo-dialog__task-input').setValue('鸡蛋')
     await wrapper.find('.todo-dialog__title-input').setValue('买菜水果')
@@ -117,7 +123,7 @@ describe('TodoDialog', () => {
     await wrapper.find('.todo-dialog__day-input').setValue(day)
     await wrapper.find('.todo-dialog__confirm').trigger('click')
     expect(wrapper.emitted('confirm')).toBeUndefined()
-    expect(toastText()).toBe('请输入每月待办的日期（1-31号）')
+    expect((await toast())?.message).toBe('请输入每月待办的日期（1-31号）')
   })
 
   it.each([
@@ -291,7 +297,7 @@ describe('TodoDialog', () => {
     expect(confirmed(wrapper).map((d) => d.title)).toEqual(['周报'])
 
     await title.trigger('keydown', { key: 'Enter', ctrlKey: true })
-    expect(wrapper.find('.toast__message').text()).toBe('请输入待办标题')
+    expect((await toast())?.message).toBe('请输入待办标题')
     await title.trigger('keydown', { key: 'Escape' })
     expect(wrapper.emitted('cancel')).toEqual([[]])
   })
@@ -329,8 +335,10 @@ describe('TodoDialog editing a card', () => {
   }
 
   let wrapper: VueWrapper
+  let notices: NoticeProbe
 
   beforeEach(() => {
+    notices = probeNotices()
     vi.useFakeTimers({ toFake: ['Date'] })
     vi.setSystemTime(OPENED)
     vi.spyOn(console, 'log').mockImplementation(() => undefined)
@@ -339,6 +347,7 @@ describe('TodoDialog editing a card', () => {
 
   afterEach(() => {
     wrapper.unmount()
+    notices.unmount()
     vi.restoreAllMocks()
     vi.useRealTimers()
   })

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
+import { flushPromises, mount, type DOMWrapper, type VueWrapper } from '@vue/test-utils'
 import { reactive } from 'vue'
 import { routeLocationKey } from 'vue-router'
 import TodoPage from './TodoPage.vue'
@@ -258,6 +258,51 @@ describe('TodoPage', () => {
         .findAll('.todo-card')
         .map((c) => c.attributes('data-id')),
     ).toEqual(['m1', 'm2'])
+  })
+
+  it('gives screen readers lists: the days, and each day’s and each recurring type’s cards, named', async () => {
+    open([
+      card('m2', 'normal', '2025-03-01 18:00:00'),
+      card('f', 'normal', '2025-02-28 10:00:00'),
+      card('m1', 'normal', '2025-03-01 08:00:00'),
+      card('w', 'week', '09:00:00', { dayOfWeek: 1 }),
+      card('d', 'day', '08:00:00'),
+    ])
+    const place = (item: DOMWrapper<Element>) =>
+      `${item.attributes('aria-posinset')}/${item.attributes('aria-setsize')}`
+    const days = wrapper.find('.todo-list__groups')
+    expect([days.attributes('role'), days.attributes('aria-label')]).toEqual([
+      'list',
+      '按日期排列的待办',
+    ])
+    expect(days.findAll('.todo-list__group').map((g) => [g.attributes('role'), place(g)])).toEqual([
+      ['listitem', '1/2'],
+      ['listitem', '2/2'],
+    ])
+    const rows = () =>
+      wrapper
+        .findAll('.todo-card-row__track')
+        .map((list) => [
+          list.attributes('role'),
+          list.attributes('aria-label'),
+          list
+            .findAll('[role="listitem"]')
+            .map((item) => [item.find('.todo-card').attributes('data-id'), place(item)]),
+        ])
+    expect(rows()).toEqual([
+      ['list', '每日待办', [['d', '1/1']]],
+      ['list', '2025-02-28 的待办', [['f', '1/1']]],
+      [
+        'list',
+        '2025-03-01 的待办',
+        [
+          ['m1', '1/2'],
+          ['m2', '2/2'],
+        ],
+      ],
+    ])
+    await wrapper.find('.todo-list__type[data-type="week"]').trigger('click')
+    expect(rows()[0]).toEqual(['list', '每周待办', [['w', '1/1']]])
   })
 
   it('hides finished cards from the timeline until asked, never from the list', async () => {

@@ -266,5 +266,5 @@ export async function chooseFile(app, path, answer = 'import') {
 }
 
 export async function toastText(app) {
-  return app.session.execute(() => document.querySelector('.settings-page .toast')?.textContent)
+  return app.session.execute(() => document.querySelector('.toast')?.textContent)
 }
