@@ -116,6 +116,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     g_root = argv[1];
+    {
+        // As the app: the network process frees its caches early too.
+        WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+        webkit_memory_pressure_settings_set_memory_limit(pressure, 1024);
+        webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.2);
+        webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.35);
+        webkit_website_data_manager_set_memory_pressure_settings(pressure);
+        webkit_memory_pressure_settings_free(pressure);
+    }
     gtk_init(nullptr, nullptr);
     WebKitWebContext* context = app_like_context();
     webkit_web_context_register_uri_scheme(context, "bare", on_request, nullptr, nullptr);

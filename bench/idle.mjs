@@ -1,7 +1,8 @@
 // Idle CPU of all app processes, side by side in one run: the window open on
 // each page and the window hidden in background mode, with 5,000 cards,
-// 2,000 notes and 500 plans stored, next to a bare WebKitGTK window (set up
-// like the app) on a static page and on a page with a 1 Hz clock. It
+// 2,000 notes and 500 plans stored, and the home page with nothing stored,
+// next to a bare WebKitGTK window (set up like the app) on a static page and
+// on a page with a 1 Hz clock. It
 // measures; it passes or fails nothing.
 //
 // Run (after building with -DVESK_AUTOMATION=ON -DVESK_BENCH=ON):
@@ -167,6 +168,17 @@ try {
 } finally {
   await app.stop()
 }
+// A first start, nothing stored: the home page is short, which is where a
+// tick that repaints beyond the clock showed most.
+const fresh = await launchApp()
+try {
+  await open(fresh, 'vesk://localhost/', '.dashboard-clock')
+  await sleep(SETTLE_MS)
+  const freshPids = () => processesOfHome(fresh.home.path).filter((pid) => pid !== fresh.driver.pid)
+  results.push(['app, nothing stored, window open on /', await idleCpu(freshPids)])
+} finally {
+  await fresh.stop()
+}
 results.push(['bare window, static page', await bareWindow(STATIC_PAGE)])
 results.push(['bare window, 1 Hz clock', await bareWindow(CLOCK_PAGE)])
 
@@ -176,7 +188,9 @@ const home = results[0][1]
 const hidden = results.find(([name]) => name.includes('hidden'))[1]
 const [, bareStatic] = results.at(-2)
 const [, bareClock] = results.at(-1)
+const freshHome = results.find(([name]) => name.includes('nothing stored'))[1]
 console.log(`home page / bare 1 Hz clock: ${(home / bareClock).toFixed(2)}×`)
+console.log(`home page, nothing stored / bare 1 Hz clock: ${(freshHome / bareClock).toFixed(2)}×`)
 console.log(`background mode / bare static page: ${(hidden / bareStatic).toFixed(2)}×`)
 console.log(
   `Hidden in background mode, a second stretch of ${SECONDS} s: wake-ups and CPU ticks by thread`,

@@ -28,7 +28,8 @@ const PAGES = [
     ready: '.notes-page__grid',
     scroller: '.main-content__scroller',
   },
-  { path: '/plans', ready: '.plans-page', scroller: '.main-content__scroller' },
+  // The plan list scrolls in its own box; the content area around it does not.
+  { path: '/plans', ready: '.plans-page', scroller: '.plan-list__rows' },
 ]
 const OFF_PAGE = '/system-settings'
 
@@ -49,6 +50,25 @@ function pssKib(pid) {
 function appPssMib(app) {
   const pids = processesOfHome(app.home.path).filter((pid) => pid !== app.driver.pid)
   return pids.reduce((sum, pid) => sum + pssKib(pid), 0) / 1024
+}
+
+function cpuTicks(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8')
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ')
+    return Number(fields[11]) + Number(fields[12]) // utime + stime
+  } catch {
+    return 0
+  }
+}
+
+/**
+ * CPU time of the app's processes, in ms (USER_HZ = 100). Unlike the wall
+ * time, it hardly grows when other work shares the machine's cores.
+ */
+function appCpuMs(app) {
+  const pids = processesOfHome(app.home.path).filter((pid) => pid !== app.driver.pid)
+  return pids.reduce((sum, pid) => sum + cpuTicks(pid), 0) * 10
 }
 
 /** Navigates in the page (as the navigation bar does) and waits for the drawn page. */
@@ -99,23 +119,33 @@ async function measureSize(size) {
     const rows = []
     for (const page of PAGES) {
       const shown = []
+      const cpu = []
       const frames = []
       let pss = 0
+      let elements = 0
       for (let round = 0; round < ROUNDS; round += 1) {
         await showPage(app, OFF_PAGE, '.settings-page')
+        await sleep(1000)
+        const cpuBefore = appCpuMs(app)
         const result = await showPage(app, page.path, page.ready)
         if (!result.ok) throw new Error(`${page.path}: ${result.error}`)
         shown.push(result.value)
+        cpu.push(appCpuMs(app) - cpuBefore)
         const scrolled = await scrollFrames(app, page.scroller)
         if (scrolled.ok) frames.push(scrolled.value)
+        // A count the machine's load does not change: what the page draws.
+        const drawn = await app.session.execute(() => document.getElementsByTagName('*').length)
+        elements = Math.max(elements, drawn)
         await sleep(2000)
         pss = Math.max(pss, appPssMib(app))
       }
       const row = {
         page: page.path,
         showMs: median(shown),
+        showCpuMs: median(cpu),
         longestFrameMs: Math.max(...frames),
         pssMib: pss,
+        elements,
       }
       console.log(size.name, JSON.stringify(row))
       rows.push(row)
@@ -176,14 +206,18 @@ if (ONLY !== 'keys') {
   const results = {}
   for (const size of SIZES) results[size.name] = await measureSize(size)
   const [small, big] = SIZES.map((size) => results[size.name])
-  console.log(`Pages (${ROUNDS} rounds; show = median, frame = longest, PSS = largest):`)
+  console.log(
+    `Pages (${ROUNDS} rounds; show = median wall and CPU time of all app processes, frame = longest, PSS = largest):`,
+  )
   for (let i = 0; i < PAGES.length; i += 1) {
     const s = small[i]
     const b = big[i]
     console.log(
       `${s.page.padEnd(7)} show ${s.showMs.toFixed(0)} → ${b.showMs.toFixed(0)} ms (${(b.showMs / s.showMs).toFixed(2)}×)` +
+        `, CPU ${s.showCpuMs} → ${b.showCpuMs} ms (${(b.showCpuMs / Math.max(1, s.showCpuMs)).toFixed(2)}×)` +
         `  longest frame ${s.longestFrameMs.toFixed(0)} → ${b.longestFrameMs.toFixed(0)} ms` +
-        `  PSS ${s.pssMib.toFixed(0)} → ${b.pssMib.toFixed(0)} MiB`,
+        `  PSS ${s.pssMib.toFixed(0)} → ${b.pssMib.toFixed(0)} MiB` +
+        `  elements ${s.elements} → ${b.elements}`,
     )
   }
   const dashboard = big.find((row) => row.page === '/')

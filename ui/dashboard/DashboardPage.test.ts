@@ -41,7 +41,7 @@ let wrapper: VueWrapper | undefined
 let router: Router
 
 /** A fresh page over fresh store and storage modules, as when the app opens it. */
-async function openPage(notes: Note[] = []) {
+async function openPage(notes: Note[] = [], renders?: Map<string, number>) {
   vi.resetModules()
   const { AppStore } = await import('../store/AppStore')
   AppStore.state.notes = notes
@@ -57,7 +57,17 @@ async function openPage(notes: Note[] = []) {
     ],
   })
   await router.push('/')
-  wrapper = mount(DashboardPage, { global: { plugins: [router] }, attachTo: document.body })
+  // Counts each component's renders after the first, by component name.
+  const counting = renders && {
+    updated(this: { $options: { __name?: string } }) {
+      const name = this.$options.__name ?? '?'
+      renders.set(name, (renders.get(name) ?? 0) + 1)
+    },
+  }
+  wrapper = mount(DashboardPage, {
+    global: { plugins: [router], mixins: counting ? [counting] : [] },
+    attachTo: document.body,
+  })
   return { w: wrapper, AppStore }
 }
 
@@ -123,6 +133,17 @@ describe('clock', () => {
     // Only a repeating timer would still be waiting after this.
     await vi.advanceTimersByTimeAsync(10000)
     expect(vi.getTimerCount()).toBe(0)
+  })
+
+  it('a tick renders the clock alone, not the page, the search or the agenda', async () => {
+    localStorage.setItem('todoList', JSON.stringify(STORED))
+    vi.setSystemTime(new Date(2025, 5, 14, 10, 0, 0))
+    const renders = new Map<string, number>()
+    await openPage([], renders)
+    await flushPromises()
+    renders.clear()
+    await vi.advanceTimersByTimeAsync(10_000)
+    expect(Object.fromEntries(renders)).toEqual({ DashboardClock: 10 })
   })
 
   it('sleeps while the window is hidden and reads the time again when shown', async () => {
