@@ -11,7 +11,7 @@ import {
   type LocalLists,
 } from './changes'
 import { flatten, isAlive, unflatten } from './flatten'
-import { HybridClock, makeStamp } from './hlc'
+import { HybridClock } from './hlc'
 import { emptyItems, type SyncedDocument } from './syncState'
 import { card, note, plan } from './simulatedComputer'
 

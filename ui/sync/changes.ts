@@ -329,6 +329,32 @@ export function unsentChanges(
   return changes
 }
 
+/**
+ * For a target this computer has just set up or joined: every field it knows
+ * that did not just come from that target.
+ */
+export function firstChanges(
+  before: ItemTables,
+  after: ItemTables,
+  deviceId: string,
+): ItemChange[] {
+  return allChanges(after).flatMap((change) => {
+    const known = before[change.doc][itemKey(change.id)]
+    const fields = Object.keys(change.s).filter(
+      (field) => known?.s[field] === change.s[field] || deviceOf(change.s[field]) === deviceId,
+    )
+    if (fields.length === 0) return []
+    const kept: ItemChange = { doc: change.doc, id: change.id, v: {}, s: {} }
+    for (const field of fields) {
+      kept.s[field] = change.s[field]
+      if (Object.hasOwn(change.v, field)) kept.v[field] = change.v[field]
+      const previous = change.p?.[field]
+      if (previous !== undefined) (kept.p ??= {})[field] = previous
+    }
+    return [kept]
+  })
+}
+
 /** Every item as a change carrying all its fields: the body of a snapshot. */
 export function allChanges(tables: ItemTables): ItemChange[] {
   return unsentChanges(tables, '', null)

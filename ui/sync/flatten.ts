@@ -3,7 +3,8 @@
 //   "f:<name>"       — a field of the record;
 //   "l:<id>:<name>"  — a field of one task of a card or item of a plan, by
 //                      that entry's own id (JSON, so 7 and "7" differ);
-//   "l:<id>:#"       — that entry's place in its list.
+//   "l:<id>:#"       — that entry's place in its list;
+//   "l"              — the record has that list (it may be empty).
 // A field stamped but absent from the table was removed.
 
 import { isRecord } from '../shared/isRecord'
@@ -12,6 +13,7 @@ import { compareStamps } from './hlc'
 
 export const ALIVE = '$'
 const POSITION = '#'
+const LIST = 'l'
 
 /** The list of entries inside a record that merges entry by entry. */
 export const LIST_FIELD: Readonly<Record<SyncedDocument, string | null>> = {
@@ -43,6 +45,8 @@ export function flatten(document: SyncedDocument, record: Entry): Flat {
   for (const [name, value] of Object.entries(record)) {
     if (name === 'id' || value === undefined) continue
     if (name === listField && Array.isArray(value) && value.every(hasId)) {
+      // The list itself, so that an empty one survives and keeps its place.
+      flat[LIST] = true
       value.forEach((entry, index) => {
         flat[listKey(entry.id, POSITION)] = index
         for (const [field, fieldValue] of Object.entries(entry)) {
@@ -119,6 +123,11 @@ export function unflatten(
   const entries = new Map<string, { id: string | number; fields: Record<string, JsonValue> }>()
   let hasList = listField !== null && template !== undefined && Array.isArray(template[listField])
   for (const key of Object.keys(item.s).concat(Object.keys(item.v))) {
+    if (key === LIST && listField !== null) {
+      if (item.v[LIST] === true) hasList = true
+      if (!names.includes(listField)) names.push(listField)
+      continue
+    }
     if (key.startsWith('f:')) {
       const name = key.slice(2)
       if (!names.includes(name)) names.push(name)

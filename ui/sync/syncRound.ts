@@ -13,8 +13,8 @@ import type { Trash } from '../trash/trash'
 import {
   allChanges,
   detectLocalChanges,
+  firstChanges,
   mergeChanges,
-  newestOwnStamp,
   unsentChanges,
   type ItemTables,
   type LocalLists,
@@ -326,7 +326,10 @@ export async function syncRound(deps: RoundDeps, consent: Consent = {}): Promise
     // This computer's changes go out before anything here changes.
     const own = segmentsOf(await listOrEmpty(transport, deviceDir(me.deviceId)))
     let seq = Math.max(base.seq, ...own.map((segment) => segment.seq))
-    const changes = unsentChanges(tables, me.deviceId, base.sentUpTo)
+    const changes =
+      base.sentUpTo === null
+        ? firstChanges(base.items, tables, me.deviceId)
+        : unsentChanges(tables, me.deviceId, base.sentUpTo)
     let wroteLog = false
     if (changes.length > 0) {
       seq += 1
@@ -368,7 +371,8 @@ export async function syncRound(deps: RoundDeps, consent: Consent = {}): Promise
       ...base,
       items: tables,
       clock: clock.last(),
-      sentUpTo: newestOwnStamp(tables, me.deviceId) ?? base.sentUpTo,
+      // Every stamp of this computer so far was in `changes`; later ones sort after the clock's last.
+      sentUpTo: clock.last(),
       seq,
       announcedName,
       peers,
