@@ -29,7 +29,7 @@ const isDownload = (value: unknown): value is Download =>
   typeof (value as { download?: unknown }).download === 'string'
 
 /** Takes a long text piece by piece; each answer is one short step for the host. */
-async function download(call: Invoke, id: string): Promise<string> {
+export async function downloadText(call: Invoke, id: string): Promise<string> {
   const parts: string[] = []
   for (;;) {
     const piece = (await call('document_download', { download: id })) as {
@@ -58,7 +58,7 @@ async function load(call: Invoke): Promise<Loaded> {
   for (const [name, text] of Object.entries(documents as Record<string, unknown>)) {
     if (!isStorageKey(name)) continue
     if (typeof text === 'string' || text === null) texts[name] = text
-    else if (isDownload(text)) texts[name] = await download(call, text.download)
+    else if (isDownload(text)) texts[name] = await downloadText(call, text.download)
   }
   return { movedIn: record.movedIn, documents: texts }
 }
