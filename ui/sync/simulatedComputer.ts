@@ -17,6 +17,7 @@ export class SimulatedComputer {
   backups = 0
   failBackup = false
   failApply = false
+  unreadable = false
   /** Added to the shared test time: a clock that is wrong by this much. */
   skewMs = 0
 
@@ -37,7 +38,7 @@ export class SimulatedComputer {
       {
         transport: this.target.transport(),
         local: {
-          lists: () => this.lists as LocalLists,
+          lists: () => (this.unreadable ? null : (this.lists as LocalLists)),
           trash: () => this.trash,
           apply: async (application: Application) => {
             if (this.failApply) return false

@@ -14,6 +14,7 @@ import {
   APPLY_FAILED_MESSAGE,
   BACKUP_FAILED_MESSAGE,
   DAMAGED_IDENTITY_MESSAGE,
+  LOCAL_UNREADABLE_MESSAGE,
   NEWER_FORMAT_MESSAGE,
   SNAPSHOT_EVERY,
   syncRound,
@@ -221,6 +222,14 @@ describe('a round cut off half-way', () => {
     b.failApply = false
     await syncAll(b)
     expect(b.lists).toEqual(a.lists)
+  })
+
+  it('a document that cannot be read here: no round, so its records are not taken as deleted', async () => {
+    a.add('notes', note('n1', '一', '1'))
+    await syncAll(a, b)
+    b.unreadable = true
+    expect(await b.round()).toMatchObject({ kind: 'failed', message: LOCAL_UNREADABLE_MESSAGE })
+    expect(target.written.filter((entry) => entry.name.includes('devB/log-'))).toHaveLength(0)
   })
 
   it('no backup, no change here', async () => {

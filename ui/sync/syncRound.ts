@@ -49,7 +49,8 @@ import {
 } from './transport'
 
 export interface SyncLocal {
-  lists(): LocalLists
+  /** Null while a document cannot be read: its records would look deleted. */
+  lists(): LocalLists | null
   trash(): Trash
   /** Writes the changed documents, the trash first. False when a write did not reach the disk. */
   apply(application: Application): Promise<boolean>
@@ -103,6 +104,8 @@ export const NEWER_FORMAT_MESSAGE =
 export const DAMAGED_IDENTITY_MESSAGE =
   '同步位置的标识文件（vesk-sync.json）已损坏，无法同步。本机数据没有改动。'
 export const BACKUP_FAILED_MESSAGE = '同步前未能备份本机数据，本次没有应用其他电脑的更改。'
+export const LOCAL_UNREADABLE_MESSAGE =
+  '本机的待办、笔记或计划数据无法读取，暂不同步，以免误删其他电脑上的数据。'
 export const APPLY_FAILED_MESSAGE = '其他电脑的更改未能全部保存到磁盘，下次同步时会再试。'
 
 const skippedMessage = (name: string, file: string) =>
@@ -217,6 +220,13 @@ export async function syncRound(deps: RoundDeps, consent: Consent = {}): Promise
   const me = { deviceId: state.deviceId, deviceName: state.deviceName }
   const clock = new HybridClock(state.deviceId, deps.now, state.clock)
   const lists = local.lists()
+  if (lists === null) {
+    return {
+      kind: 'failed',
+      message: LOCAL_UNREADABLE_MESSAGE,
+      error: new SyncError('io', 'local'),
+    }
+  }
 
   // This computer's changes are stamped first, whether or not the target
   // answers: the stamp is then close to the edit.
