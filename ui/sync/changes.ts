@@ -372,3 +372,23 @@ export function newestOwnStamp(tables: ItemTables, deviceId: string): Stamp | nu
   }
   return newest
 }
+
+/** Deleted items are forgotten this long after their delete, like the trash's records of deletions. */
+export const TOMBSTONE_DAYS = 90
+
+/** The tables without items deleted more than `TOMBSTONE_DAYS` ago; the same object when none are. */
+export function forgetOldDeletions(tables: ItemTables, now: number): ItemTables {
+  const before = now - TOMBSTONE_DAYS * 24 * 60 * 60 * 1000
+  let result = tables
+  for (const doc of SYNCED_DOCUMENTS) {
+    const old = Object.entries(tables[doc]).filter(
+      ([, item]) =>
+        item.v[ALIVE] === false && !isAlive(item) && wallOf(item.s[ALIVE] ?? '') < before,
+    )
+    if (old.length === 0) continue
+    const table = { ...tables[doc] }
+    for (const [key] of old) delete table[key]
+    result = { ...result, [doc]: table }
+  }
+  return result
+}

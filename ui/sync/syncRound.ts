@@ -14,6 +14,7 @@ import {
   allChanges,
   detectLocalChanges,
   firstChanges,
+  forgetOldDeletions,
   mergeChanges,
   unsentChanges,
   type ItemTables,
@@ -379,7 +380,7 @@ export async function syncRound(deps: RoundDeps, consent: Consent = {}): Promise
     const names = Object.values(peers).map((peer) => peer.name)
     let done: SyncState = {
       ...base,
-      items: tables,
+      items: forgetOldDeletions(tables, now),
       clock: clock.last(),
       // Every stamp of this computer so far was in `changes`; later ones sort after the clock's last.
       sentUpTo: clock.last(),
