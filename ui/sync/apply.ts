@@ -44,6 +44,7 @@ export function planApplication(
     removed: 0,
     revived: 0,
   }
+  if (touched.size === 0) return application
   let trash = trashNow
   for (const doc of SYNCED_DOCUMENTS) {
     let list: unknown[] | null = null

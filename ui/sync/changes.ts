@@ -150,6 +150,11 @@ export interface DetectOptions {
 
 export const applyKey = (doc: SyncedDocument, key: string): string => `${doc}\n${key}`
 
+// A record object already found equal to an item's fields (`v`, which is
+// never changed in place) needs no second look: the pages replace the
+// records they change, so most of a long list is looked at once per run.
+const matched = new WeakMap<object, Record<string, JsonValue>>()
+
 /**
  * Stamps every field that differs from the version last agreed on. A record
  * gone from its list is deleted (its "$" becomes false); a record back from
@@ -181,10 +186,14 @@ export function detectLocalChanges(
       const key = itemKey(record.id)
       if (seen.has(key)) continue
       seen.add(key)
-      const flat = flatten(doc, record)
       const old = table[key]
+      if (old && matched.get(record) === old.v) continue
+      const flat = flatten(doc, record)
       const keys = changedKeys(flat, old)
-      if (keys.length === 0) continue
+      if (keys.length === 0) {
+        if (old) matched.set(record, old.v)
+        continue
+      }
       const item: ItemState = old ? copyItem(old) : { id: record.id, v: {}, s: {} }
       for (const field of keys) {
         const before = old?.s[field]
@@ -262,8 +271,14 @@ export function mergeChanges(
 ): Merged {
   const touched = new Set<string>()
   let copies = 0
+  // Each table is copied once, not once per change: snapshots carry thousands.
+  const copied = new Set<SyncedDocument>()
   for (const change of changes) {
-    const table = (tables[change.doc] = { ...tables[change.doc] })
+    if (!copied.has(change.doc)) {
+      tables[change.doc] = { ...tables[change.doc] }
+      copied.add(change.doc)
+    }
+    const table = tables[change.doc]
     const key = itemKey(change.id)
     const old = table[key]
     const item: ItemState = old ? copyItem(old) : { id: change.id, v: {}, s: {} }
@@ -273,9 +288,9 @@ export function mergeChanges(
       const current = item.s[field]
       if (current !== undefined && compareStamps(stamp, current) <= 0) continue
       const incoming = Object.hasOwn(change.v, field) ? change.v[field] : undefined
-      const copied = COPIED_ON_CONFLICT[change.doc].includes(field)
+      const keepsCopy = COPIED_ON_CONFLICT[change.doc].includes(field)
       if (
-        copied &&
+        keepsCopy &&
         current !== undefined &&
         deviceOf(current) === me.deviceId &&
         change.p?.[field] !== current &&
@@ -289,7 +304,7 @@ export function mergeChanges(
           copies += 1
         }
       }
-      withField(item, field, incoming, stamp, change.p?.[field], copied || field === ALIVE)
+      withField(item, field, incoming, stamp, change.p?.[field], keepsCopy || field === ALIVE)
       took = true
     }
     if (!took) continue
@@ -311,9 +326,10 @@ export function unsentChanges(
       const change: ItemChange = { doc, id: item.id, v: {}, s: {} }
       let any = false
       for (const [field, stamp] of Object.entries(item.s)) {
+        // The cheap comparison first: most stamps are long sent.
         if (
           sentUpTo !== null &&
-          (deviceOf(stamp) !== deviceId || compareStamps(stamp, sentUpTo) <= 0)
+          (compareStamps(stamp, sentUpTo) <= 0 || deviceOf(stamp) !== deviceId)
         ) {
           continue
         }
