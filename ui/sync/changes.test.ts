@@ -145,6 +145,45 @@ describe('merge of concurrent changes (A changes first, B later)', () => {
     ])
   })
 
+  it.each([
+    ['renamed here, removed there', 'a'],
+    ['removed here, renamed there', 'b'],
+  ])('a task %s: the edit wins and the task stays', (_, renamer) => {
+    const start = card('c1', '出差', [
+      { id: 't1', content: '订票' },
+      { id: 't2', content: '订酒店' },
+    ])
+    const rename = (row: Row) => ({
+      ...row,
+      tasks: (row.tasks as Row[]).map((t) => (t.id === 't1' ? { ...t, content: '订高铁票' } : t)),
+    })
+    const remove = (row: Row) => ({
+      ...row,
+      tasks: (row.tasks as Row[]).filter((t) => t.id !== 't1'),
+    })
+    const { a, b } = concurrent(
+      'todoList',
+      start,
+      renamer === 'a' ? rename : remove,
+      renamer === 'a' ? remove : rename,
+    )
+    expect(a).toEqual(b)
+    // Back at the end of the list: its old place went with the removal.
+    expect((a.todoList[0].tasks as Row[]).map((t) => t.content)).toEqual(['订酒店', '订高铁票'])
+  })
+
+  it('a task removed after its edit was seen stays removed', () => {
+    const start = card('c1', '出差', [{ id: 't1', content: '订票' }])
+    const { a, b } = concurrent(
+      'todoList',
+      start,
+      (row) => row,
+      (row) => ({ ...row, tasks: [] }),
+    )
+    expect(a).toEqual(b)
+    expect(a.todoList[0].tasks).toEqual([])
+  })
+
   it('plan items merge by their ids', () => {
     const { a, b } = concurrent(
       'plans',

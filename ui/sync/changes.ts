@@ -35,6 +35,20 @@ const COPIED_ON_CONFLICT: Readonly<Record<SyncedDocument, readonly string[]>> = 
 
 export const itemKey = (id: string | number): string => JSON.stringify(id)
 
+const isPositionKey = (field: string) => field.startsWith('l:') && field.endsWith(':#')
+
+/** The newest stamp among the fields of the task or plan item whose place is `positionKey`. */
+function newestEntryStamp(item: ItemState, positionKey: string): Stamp | undefined {
+  const prefix = positionKey.slice(0, -1)
+  let newest: Stamp | undefined
+  for (const [field, stamp] of Object.entries(item.s)) {
+    if (field.startsWith(prefix) && (newest === undefined || compareStamps(stamp, newest) > 0)) {
+      newest = stamp
+    }
+  }
+  return newest
+}
+
 function sameJson(a: JsonValue | undefined, b: JsonValue | undefined): boolean {
   if (a === b) return true
   if (a === undefined || b === undefined) return false
@@ -195,7 +209,14 @@ export function detectLocalChanges(
         continue
       }
       const item: ItemState = old ? copyItem(old) : { id: record.id, v: {}, s: {} }
+      // The fields of a removed task stay as they were: an edit made elsewhere brings it back whole.
+      const removedEntries = keys
+        .filter((field) => isPositionKey(field) && flat[field] === undefined)
+        .map((field) => field.slice(0, -1))
       for (const field of keys) {
+        if (!isPositionKey(field) && removedEntries.some((prefix) => field.startsWith(prefix))) {
+          continue
+        }
         const before = old?.s[field]
         if (
           options.restoredFrom !== null &&
@@ -212,6 +233,11 @@ export function detectLocalChanges(
           continue
         }
         changed += 1
+        if (isPositionKey(field) && flat[field] === undefined) {
+          // A task or plan item removed: like a delete, it records what it had seen.
+          withField(item, field, undefined, clock.now(), newestEntryStamp(item, field), true)
+          continue
+        }
         withField(
           item,
           field,
@@ -304,7 +330,14 @@ export function mergeChanges(
           copies += 1
         }
       }
-      withField(item, field, incoming, stamp, change.p?.[field], keepsCopy || field === ALIVE)
+      withField(
+        item,
+        field,
+        incoming,
+        stamp,
+        change.p?.[field],
+        keepsCopy || field === ALIVE || isPositionKey(field),
+      )
       took = true
     }
     if (!took) continue

@@ -167,7 +167,8 @@ function listOf(
   for (const [entryKey, { id, fields }] of entries) {
     const positionKey = `l:${entryKey}:${POSITION}`
     const present = Object.hasOwn(item.v, positionKey)
-    const removedAt = item.s[positionKey]
+    // A removal records the newest stamp it had seen of the entry, as a delete does.
+    const removedAt = item.p?.[positionKey] ?? item.s[positionKey]
     const edited = Object.keys(item.s).some(
       (key) =>
         key.startsWith(`l:${entryKey}:`) && key !== positionKey && newerThan(item, key, removedAt),
