@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest'
+import { allChanges } from './changes'
 import {
   DEVICES_DIR,
   FORMAT,
@@ -22,6 +23,10 @@ import {
 import { SyncError, SYNC_ERROR_MESSAGES } from './transport'
 
 const HOUR = 3_600_000
+
+function readSegmentChanges(computer: SimulatedComputer) {
+  return allChanges(computer.state.items)
+}
 let target: MemoryTarget
 let time: { now: number }
 let a: SimulatedComputer
@@ -382,6 +387,26 @@ describe('the change log and its snapshots', () => {
     a.add('notes', note('n1', '一', ''))
     await syncAll(a, b, b, a)
     expect(target.written.filter((entry) => entry.name.includes('/log-'))).toHaveLength(1)
+  })
+
+  it('a segment compacted away between the listing and the read is no damage: the snapshot follows', async () => {
+    a.add('notes', note('n1', '一', ''))
+    await syncAll(a)
+    target.failWith = (operation, name) => {
+      if (operation === 'read' && name === logFile('devA', 1)) {
+        target.files.delete(name)
+        target.files.set(snapshotFile('devA', 1), {
+          text: segmentText('devA', 1, readSegmentChanges(a)),
+          etag: '"s"',
+        })
+      }
+      return null
+    }
+    const result = await b.round()
+    expect(result).toMatchObject({ kind: 'done', notices: [] })
+    target.failWith = null
+    await syncAll(b)
+    expect(b.lists.notes.map((row) => row.id)).toEqual(['n1'])
   })
 
   it('a reader that is up to date reads only newer segments', async () => {

@@ -158,9 +158,10 @@ async function readPeer(
     if (read?.ok) peer.name = read.value.name
   }
 
-  const readFile = async (name: string): Promise<'ok' | 'damaged' | 'newer'> => {
+  const readFile = async (name: string): Promise<'ok' | 'damaged' | 'newer' | 'gone'> => {
     const text = await readTextOrNull(transport, name)
-    if (text === null) return 'damaged'
+    // Compacted away since the listing: its snapshot holds it.
+    if (text === null) return 'gone'
     const read = readSegment(text)
     if (!read.ok) {
       if (read.kind === 'newer') notices.push(newerFileMessage(peer.name))
@@ -189,7 +190,7 @@ async function readPeer(
     if (log.seq !== peer.cursor + 1) break
     const outcome = await readFile(logFile(deviceId, log.seq))
     if (outcome === 'newer') break
-    if (outcome === 'damaged') {
+    if (outcome === 'damaged' || outcome === 'gone') {
       // Skipped for good only where a snapshot covers it; else it is tried again next round.
       if (!(await readSnapshotFrom(log.seq))) break
       continue
