@@ -8,8 +8,9 @@
 
 namespace vesk::documents {
 
-inline constexpr std::array<std::string_view, 7> document_names = {
-    "systemSettings", "notes", "todoList", "plans", "trash", "reminderLog", "reminderSnoozes",
+inline constexpr std::array<std::string_view, 8> document_names = {
+    "systemSettings", "notes",       "todoList",        "plans",
+    "trash",          "reminderLog", "reminderSnoozes", "syncState",
 };
 
 inline bool is_document_name(std::string_view name) {

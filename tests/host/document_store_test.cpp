@@ -3,6 +3,7 @@
 #include "documents/disk_worker.hpp"
 #include "documents/document_commands.hpp"
 #include "documents/document_folder.hpp"
+#include "documents/document_names.hpp"
 #include "test_files.hpp"
 
 #include <gtest/gtest.h>
@@ -340,7 +341,7 @@ TEST_F(document_store, bridge_writes_answer_with_bytes_or_a_reason_and_check_nam
 
     const auto loaded = call("documents_load", json::object());
     EXPECT_EQ(loaded["movedIn"], false);
-    EXPECT_EQ(loaded["documents"].size(), 7u);
+    EXPECT_EQ(loaded["documents"].size(), vesk::documents::document_names.size());
     EXPECT_TRUE(loaded["documents"]["trash"].is_null());
     EXPECT_EQ(loaded["documents"]["notes"], "[1]");
     EXPECT_TRUE(loaded["documents"]["reminderLog"].is_null());

@@ -14,6 +14,7 @@ import { createAppRouter } from './router'
 import { followTheme } from './theme'
 import { ALARM_SOUND_SRC, AudioManager, TodoReminderChecker } from '../todo/reminders'
 import { syncBackgroundMode } from '../settings/desktopIntegration'
+import { startSync } from '../sync/syncService'
 import { startTrashUpkeep } from '../trash/trashService'
 
 function start(): void {
@@ -40,6 +41,7 @@ function start(): void {
   startAutoBackup()
   watchStorageUse()
   startTrashUpkeep()
+  void startSync()
 
   // No effect: the checker made its timer when App was mounted.
   TodoReminderChecker.getInstance().startChecking()

@@ -7,6 +7,7 @@ import { showNotice } from '../shared/notices'
 import type { SettingsField } from '../store/settingsFields'
 import { askToGoOnWithoutBackup } from './backupFailureQuestion'
 import { autoBackup } from './backups'
+import { markRestored } from '../sync/syncStateStore'
 import { readBackup } from './backupCommands'
 
 export type RestoreFailure = 'unreadable' | 'notBackedUp' | ImportFailure
@@ -31,7 +32,8 @@ export const RESTORE_MESSAGES: Readonly<
   writeRefused: '恢复失败：数据未能写入存储，当前数据保持不变',
 }
 
-export async function restoreBackup(name: string): Promise<RestoreResult> {
+/** `time`: when the backup was taken, so that sync treats the restored data as that old version. */
+export async function restoreBackup(name: string, time?: number): Promise<RestoreResult> {
   let data: unknown
   try {
     data = JSON.parse(await readBackup(name)) as unknown
@@ -47,6 +49,7 @@ export async function restoreBackup(name: string): Promise<RestoreResult> {
   }
   const result = await applyImport(data, { wholeBackup: true })
   if (!result.ok) return { ok: false, reason: result.reason }
+  if (time !== undefined) await markRestored(time)
   return { ok: true, resetFields: result.resetFields }
 }
 

@@ -3,6 +3,7 @@
 // from this table; no feature lists document names itself.
 
 import { parsePlans, type Plan } from '../plans/plans'
+import { parseSyncState, type SyncState } from '../sync/syncState'
 import { parseTrash, type Trash } from '../trash/trash'
 import { readRaisedList, readSnoozedList } from '../todo/reminderLog'
 import type { RaisedReminder, SnoozedReminder } from '../todo/reminderLog'
@@ -57,6 +58,11 @@ const userData = { inBackups: true, inExports: true, inSync: true } as const
 const keptAside = { inBackups: true, inExports: false, inSync: true } as const
 // The reminder checker's own memory: it only costs a reminder raised once more.
 const appMemory = { inBackups: false, inExports: false, inSync: false } as const
+// This computer's own choices: backed up and exported, never carried to another computer.
+const perComputer = { inBackups: true, inExports: true, inSync: false } as const
+// What this computer knows of its sync target: a restore must not wind it back
+// (the sync state says how a restore is merged), and no other computer needs it.
+const syncMemory = { inBackups: false, inExports: false, inSync: false } as const
 
 // The order is the order of export files and backups.
 export const DOCUMENTS = {
@@ -65,7 +71,7 @@ export const DOCUMENTS = {
     label: '系统设置',
     parse: parseStoredSettings,
     failureMessage: SETTINGS_FAILURE,
-    ...userData,
+    ...perComputer,
   } satisfies DocumentEntry<Partial<SystemSettings>>,
   /** The cards as stored, entries that are no card included. */
   todoList: {
@@ -110,6 +116,13 @@ export const DOCUMENTS = {
     failureMessage: 'Failed to parse the reminder snoozes:',
     ...appMemory,
   } satisfies DocumentEntry<SnoozedReminder[]>,
+  syncState: {
+    key: 'syncState',
+    label: '同步状态',
+    parse: parseSyncState,
+    failureMessage: 'Failed to parse the sync state:',
+    ...syncMemory,
+  } satisfies DocumentEntry<SyncState>,
 }
 
 export type StorageKey = keyof typeof DOCUMENTS
