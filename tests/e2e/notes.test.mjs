@@ -17,11 +17,11 @@ import {
   stopApp,
   storedNotes,
   textsOf,
-  toastText,
   typeInto,
   waitForElement,
   waitForGone,
 } from "./lib/notes.mjs";
+import { recordToasts, waitForToast } from "./lib/toasts.mjs";
 
 const ENTER = "\uE007";
 const END = "\uE010";
@@ -49,8 +49,9 @@ describe("notes through the UI", () => {
     await click(app, ".notes-page__new");
     await waitForElement(app, ".note-form .cm-content", "the Markdown editor");
     await typeInto(app, ".note-form__title-input", "   ");
+    await recordToasts(app);
     await click(app, ".note-form__save");
-    assert.equal(await toastText(app), "❌标题不能为空");
+    await waitForToast(app, "❌标题不能为空");
     assert.equal(await app.storage("notes"), null);
 
     // First note: blanks kept in the title and tags; Enter and "添加" add tags.
@@ -170,8 +171,9 @@ describe("notes through the UI", () => {
     // View and copy: exactly the Markdown source reaches the clipboard.
     await click(app, `[data-note-id="${notes[0].id}"] .note-item__title`);
     await waitForElement(app, ".note-detail .md-editor-preview");
+    await recordToasts(app);
     await click(app, ".note-detail__copy");
-    assert.equal(await toastText(app), "✅复制成功！");
+    await waitForToast(app, "✅复制成功！");
     const pasted = await app.session.execute(() => {
       const area = document.createElement("textarea");
       document.body.append(area);
