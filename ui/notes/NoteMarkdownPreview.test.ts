@@ -6,7 +6,7 @@ import NoteMarkdownPreview from './NoteMarkdownPreview.vue'
 import { sanitizeDiagramSvg, sanitizeNoteHtml } from './sanitize'
 
 // Only bounds a hang: lazy modules load slowly on a busy machine.
-const WAIT = { timeout: 20_000, interval: 20 }
+const WAIT = { timeout: 30_000, interval: 20 }
 
 // Diagrams are drawn by a stand-in shaped like the real renderer's output:
 // its own stylesheet and HTML labels in `foreignObject`.
@@ -377,9 +377,7 @@ describe('code languages beyond the common set', () => {
     async (language, code, token) => {
       const root = await render(`\`\`\`${language}\n${code}\n\`\`\``)
       // Each definition is a chunk of its own, loaded on first use.
-      await vi.waitFor(() => expect(root.querySelector(`code ${token}`)).not.toBeNull(), {
-        timeout: 20_000,
-      })
+      await vi.waitFor(() => expect(root.querySelector(`code ${token}`)).not.toBeNull(), WAIT)
       expect(root.querySelector('code')?.className).toBe(`language-${language}`)
     },
   )

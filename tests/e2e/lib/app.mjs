@@ -243,6 +243,9 @@ export async function launchApp({ home = makeHome(), ownsHome = true, env = {} }
   const session = await Session.create(base, {
     alwaysMatch: {
       'webkitgtk:browserOptions': { binary: appBinary, args: ['--automation'] },
+      // A page script that waits (a bridge call, an audit) bounds only a
+      // hang: the standard 30 s is too short for a loaded machine.
+      timeouts: { script: 300000 },
     },
   })
   const appPid = await waitFor(
