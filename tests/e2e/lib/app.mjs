@@ -243,11 +243,11 @@ export async function launchApp({ home = makeHome(), ownsHome = true, env = {} }
   const session = await Session.create(base, {
     alwaysMatch: {
       'webkitgtk:browserOptions': { binary: appBinary, args: ['--automation'] },
-      // A page script that waits (a bridge call, an audit) bounds only a
-      // hang: the standard 30 s is too short for a loaded machine.
-      timeouts: { script: 300000 },
     },
   })
+  // A page script that waits (a bridge call, an audit) is bounded only
+  // against a hang: the standard 30 s is within reach of a loaded machine.
+  await session.setTimeouts({ script: 300000 })
   const appPid = await waitFor(
     () => childPids(driver.pid).find((pid) => commandOf(pid).endsWith('veskapp-automation')),
     { message: 'the app process' },
