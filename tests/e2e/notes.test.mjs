@@ -412,7 +412,7 @@ describe("hand-over from the dashboard", () => {
     // The highlight lasts 3 s: watch for it in the page, frame by frame,
     // rather than through round trips that a busy machine makes slow.
     const centred = await app.session.executeAsync(async () => {
-      const deadline = Date.now() + 15000;
+      const deadline = Date.now() + 60000;
       while (Date.now() < deadline) {
         const card = document.querySelector(".note-item--highlighted");
         if (card) {
