@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 // The sanitiser needs a faithful DOM parser: jsdom, not happy-dom.
 import { flushPromises, mount } from '@vue/test-utils'
-import { describe, expect, it, vi } from 'vitest'
+import { afterAll, describe, expect, it, vi } from 'vitest'
 import NoteMarkdownPreview from './NoteMarkdownPreview.vue'
 import { sanitizeDiagramSvg, sanitizeNoteHtml } from './sanitize'
 
@@ -49,6 +49,13 @@ if (!('innerText' in HTMLElement.prototype)) {
     },
   })
 }
+
+// The editor kit zooms preview images from a 200 ms debounce that nothing
+// cancels. On a loaded machine the last one could run after the test
+// environment was gone ("document is not defined"): a timer of the same
+// length set after all of them fires after them, so the file ends last.
+const EDITOR_DEBOUNCE_MS = 200
+afterAll(() => new Promise<void>((done) => window.setTimeout(done, EDITOR_DEBOUNCE_MS)))
 
 async function render(text: string): Promise<HTMLElement> {
   const wrapper = mount(NoteMarkdownPreview, { props: { text }, attachTo: document.body })
