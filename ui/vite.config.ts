@@ -21,7 +21,8 @@ export default defineConfig({
     environment: 'happy-dom',
     setupFiles: ['./shared/vitestSetup.ts'],
     // Only bounds a hang: on a loaded machine a mount can take many seconds.
-    testTimeout: 30_000,
+    // Above the 30 s a test's own waits allow, so a hang names its wait.
+    testTimeout: 60_000,
     hookTimeout: 60_000,
     // Through Vite's transforms, so the tests see the editor as it is
     // bundled; the rule engine's Node entry is a bundle without named exports.

@@ -19,7 +19,8 @@ import {
   storedDocuments,
   waitForBackupAfter,
 } from './lib/backups.mjs'
-import { buttonByText, chooseFile, openSettings, seed, settle, toastText } from './lib/settings.mjs'
+import { buttonByText, chooseFile, openSettings, seed, settle } from './lib/settings.mjs'
+import { recordToasts, waitForToast } from './lib/toasts.mjs'
 
 const SETTINGS = {
   siteName: '备份测试 💾',
@@ -79,9 +80,6 @@ async function confirmDialog(app) {
   })
   await (await buttonByText(app, '确认', '.confirm-dialog')).click()
 }
-
-const noticeText = (app) =>
-  app.session.execute(() => document.querySelector('.toast')?.textContent ?? null)
 
 async function restoreFromList(app, name) {
   await waitFor(async () => (await backupRows(app)).some((row) => row.name === name), {
@@ -193,13 +191,12 @@ describe('automatic backups', () => {
       assert.match(row.time, /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/)
       assert.equal(row.counts, '待办 1 · 笔记 1 · 计划 1')
 
+      await recordToasts(app)
       await restoreFromList(app, old.name)
       await waitFor(async () => same(await storedDocuments(app), documents('旧')), {
         message: 'the old data restored',
       })
-      await waitFor(async () => (await noticeText(app))?.includes('已恢复'), {
-        message: 'the restore notice',
-      })
+      await waitForToast(app, /已恢复/, 'the restore notice')
       // The page shows the restored data at once.
       assert.equal(await (await app.session.find('.top-navbar__title')).text(), '旧 💾')
       // The data from before the restore went to a backup first.
@@ -270,11 +267,10 @@ describe('automatic backups', () => {
       await chooseFile(app, wrong)
       await waitFor(async () => (await app.storage('notes')) === '[]', { message: 'the import' })
       // The toast follows the save of the import's last document.
-      await waitFor(
-        async () =>
-          (await toastText(app)) ===
-          '✅数据导入成功！导入前的数据已自动备份，可在“备份与恢复”中恢复。',
-        { message: 'the import toast' },
+      await waitForToast(
+        app,
+        '✅数据导入成功！导入前的数据已自动备份，可在“备份与恢复”中恢复。',
+        'the import toast',
       )
       const undo = backupFiles(runs.home)
         .filter((name) => same(documentsOf(readBackupFile(runs.home, name)), right))

@@ -191,7 +191,7 @@ describe('dashboard', () => {
     // rather than through round trips that a busy machine makes slow. The
     // innermost highlighted element must be the chosen note's card alone.
     const highlighted = await app.session.executeAsync(async () => {
-      const deadline = Date.now() + 15000
+      const deadline = Date.now() + 60000
       while (Date.now() < deadline) {
         const marked = [...document.querySelectorAll('body *')].filter((el) => {
           const style = getComputedStyle(el)

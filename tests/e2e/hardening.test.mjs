@@ -19,7 +19,8 @@ import {
 import { backupFolder } from "./lib/backups.mjs";
 import { startDesktopServices } from "./lib/desktop.mjs";
 import { startSessionEndServices, systemBusEnv } from "./lib/sessionEnd.mjs";
-import { chooseFile, openSettings, recordedToasts } from "./lib/settings.mjs";
+import { chooseFile, openSettings } from "./lib/settings.mjs";
+import { recordedToasts } from "./lib/toasts.mjs";
 
 const DAY = 86_400_000;
 const invoke = (app, cmd, args = {}) =>

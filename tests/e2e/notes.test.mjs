@@ -17,11 +17,11 @@ import {
   stopApp,
   storedNotes,
   textsOf,
-  toastText,
   typeInto,
   waitForElement,
   waitForGone,
 } from "./lib/notes.mjs";
+import { recordToasts, waitForToast } from "./lib/toasts.mjs";
 
 const ENTER = "\uE007";
 const END = "\uE010";
@@ -49,8 +49,9 @@ describe("notes through the UI", () => {
     await click(app, ".notes-page__new");
     await waitForElement(app, ".note-form .cm-content", "the Markdown editor");
     await typeInto(app, ".note-form__title-input", "   ");
+    await recordToasts(app);
     await click(app, ".note-form__save");
-    assert.equal(await toastText(app), "❌标题不能为空");
+    await waitForToast(app, "❌标题不能为空");
     assert.equal(await app.storage("notes"), null);
 
     // First note: blanks kept in the title and tags; Enter and "添加" add tags.
@@ -170,8 +171,9 @@ describe("notes through the UI", () => {
     // View and copy: exactly the Markdown source reaches the clipboard.
     await click(app, `[data-note-id="${notes[0].id}"] .note-item__title`);
     await waitForElement(app, ".note-detail .md-editor-preview");
+    await recordToasts(app);
     await click(app, ".note-detail__copy");
-    assert.equal(await toastText(app), "✅复制成功！");
+    await waitForToast(app, "✅复制成功！");
     const pasted = await app.session.execute(() => {
       const area = document.createElement("textarea");
       document.body.append(area);
@@ -404,27 +406,61 @@ describe("hand-over from the dashboard", () => {
         content: i % 2 ? "共同的词" : "别的",
       }),
     );
-    app = await launchWithNotes(notes, "?q=%E5%85%B1%E5%90%8C&noteId=note-59");
+    app = await launchWithNotes(notes);
+    // Handed over from another page, as the dashboard's search does.
+    await app.session.execute(() => {
+      history.pushState({}, "", "/");
+      dispatchEvent(new PopStateEvent("popstate", { state: history.state }));
+    });
+    await waitForElement(app, ".dashboard", "the dashboard");
+    // The highlight lasts 3 s of the page's clock: a loaded machine can
+    // spend them between two round trips, or even between two frames. So
+    // every change of the cards' classes is looked at as it happens, from
+    // before the address changes, and the most centred highlight is kept.
+    const centred = await app.session.executeAsync(async (address) => {
+      let best = null;
+      const look = () => {
+        const card = document.querySelector(".note-item--highlighted");
+        if (!card) return;
+        const box = card.getBoundingClientRect();
+        const offset = Math.abs(
+          box.top + box.height / 2 - window.innerHeight / 2,
+        );
+        if (!best || offset < best.offset)
+          best = { id: card.dataset.noteId, offset };
+      };
+      const observer = new MutationObserver(look);
+      observer.observe(document.body, {
+        subtree: true,
+        childList: true,
+        attributes: true,
+        attributeFilter: ["class"],
+      });
+      document.addEventListener("scroll", look, true);
+      const deadline = Date.now() + 60000;
+      const found = new Promise((resolve) => {
+        const frame = () => {
+          look();
+          // Done once the highlight has come, been centred and gone.
+          const done =
+            best?.offset < 40 &&
+            !document.querySelector(".note-item--highlighted");
+          if (done || Date.now() > deadline) {
+            observer.disconnect();
+            document.removeEventListener("scroll", look, true);
+            resolve(best);
+          } else requestAnimationFrame(frame);
+        };
+        frame();
+      });
+      history.pushState({}, "", address);
+      dispatchEvent(new PopStateEvent("popstate", { state: history.state }));
+      return found;
+    }, "/notes?q=%E5%85%B1%E5%90%8C&noteId=note-59");
     const search = await app.session.find(".notes-page__search");
     assert.equal(await search.property("value"), "共同");
-    // The highlight lasts 3 s: watch for it in the page, frame by frame,
-    // rather than through round trips that a busy machine makes slow.
-    const centred = await app.session.executeAsync(async () => {
-      const deadline = Date.now() + 15000;
-      while (Date.now() < deadline) {
-        const card = document.querySelector(".note-item--highlighted");
-        if (card) {
-          const box = card.getBoundingClientRect();
-          const offset = Math.abs(
-            box.top + box.height / 2 - window.innerHeight / 2,
-          );
-          if (offset < 40) return { id: card.dataset.noteId, offset };
-        }
-        await new Promise((res) => requestAnimationFrame(res));
-      }
-      return null;
-    });
-    assert.equal(centred.value?.id, "note-59", "the highlighted card in the centre");
+    assert.equal(centred.value?.id, "note-59", "the highlighted card");
+    assert.ok(centred.value.offset < 40, `off centre by ${centred.value.offset}px`);
     await screenshot(app, "handover");
     // Only the cards in and near the view are drawn.
     const drawn = await app.session.execute(

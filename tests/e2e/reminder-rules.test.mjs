@@ -87,7 +87,9 @@ describe('never missed, never twice, snooze', () => {
       assert.equal(first.title, '交方案')
       const left = secondsIn(first.desc)
       assert.ok(left <= (due.ms - createdAt) / 1000 && left > 60, first.desc)
-      assert.ok(first.at - createdAt < 15000, 'raised right after the card was made')
+      // Right after the card was made, not at its due moment 3 minutes on; a
+      // loaded machine may take many seconds to go through the dialog.
+      assert.ok(first.at - createdAt < 60000, 'raised right after the card was made')
       const [card] = await storedTodos(app)
 
       // 稍后提醒 closes it and keeps a snooze ten minutes ahead.

@@ -21,11 +21,11 @@ import {
 
 const LEAD_S = 5
 // Far enough ahead that creating the card through the dialog ends before
-// the reminder's moment, even on a busy machine (a card made later than
-// that is reminded at once, which this test does not look at).
-const DUE_IN_MS = 25000
+// the reminder's moment, even on a machine loaded several times over (a card
+// made later than that is reminded at once, which this test does not look at).
+const DUE_IN_MS = 60000
 
-/** A due instant about 25 s ahead on the page's clock, whole seconds. */
+/** A due instant about a minute ahead on the page's clock, whole seconds. */
 const dueAhead = (session) => dueAheadBy(session, DUE_IN_MS)
 
 /**

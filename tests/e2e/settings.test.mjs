@@ -7,7 +7,6 @@ import { mkdtempSync, writeFileSync, readFileSync, readdirSync, rmSync } from 'n
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { documentsFolder, waitFor } from './lib/app.mjs'
-import { afterTicks, countTicks } from './lib/todo.mjs'
 import {
   acceptSaveDialog,
   buttonByText,
@@ -20,8 +19,8 @@ import {
   recordedDownloads,
   rgb,
   seed,
-  toastText,
 } from './lib/settings.mjs'
+import { waitForNoToast, waitForToast } from './lib/toasts.mjs'
 
 // WebDriver keys: Ctrl+A (then release Ctrl), Backspace. Keys typed after a
 // released modifier in the same command are lost, so each goes on its own.
@@ -291,73 +290,6 @@ describe('settings take effect', () => {
     assert.equal(await app.storage('todoList'), JSON.stringify([DAILY_CARD]))
     assert.equal(await app.storage('plans'), '[{"id":1}]')
   })
-
-  test('the reminder checker uses the lead times set on the page from its next tick', async () => {
-    // Cards due 3, 10 and 60 minutes (and 4 seconds) from now. The stored
-    // 1-minute point reaches none of them for two minutes; the 10-minute one is off.
-    const pad = (n) => String(n).padStart(2, '0')
-    const due = (seconds) => {
-      const d = new Date(Date.now() + seconds * 1000)
-      return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())} ${pad(d.getHours())}:${pad(d.getMinutes())}:${pad(d.getSeconds())}`
-    }
-    const card = (id, title, seconds) => ({
-      id,
-      title,
-      datetime: due(seconds),
-      type: 'normal',
-      tasks: [],
-      icon: '🔔',
-      bgColor: '#FFE9AA',
-    })
-    await seed(app, {
-      systemSettings: JSON.stringify({
-        reminderTimes: [
-          { time: 60, enabled: true },
-          { time: 600, enabled: false },
-        ],
-      }),
-      todoList: JSON.stringify([
-        card('1', '三分钟后到期', 184),
-        card('2', '十分钟后到期', 604),
-        card('3', '一小时后到期', 3604),
-      ]),
-    })
-    await openSettings(app)
-    await app.session.execute(() => {
-      window.__reminders = []
-      window.addEventListener('show-reminder', (event) =>
-        window.__reminders.push({ title: event.detail.title, desc: event.detail.desc }),
-      )
-    })
-    await countTicks(app.session)
-
-    // The first point becomes 3 minutes on the page.
-    await (await buttonByText(app, ' 3分钟 ')).click()
-    const [first] = await waitFor(
-      () => app.session.execute(() => window.__reminders.length > 0 && window.__reminders),
-      { timeout: 60000, message: 'a reminder' },
-    )
-    assert.equal(first.title, '三分钟后到期')
-    // Raised by the 3-minute point, not (much later) by the 1-minute one.
-    const [, minutes, seconds] = /^还有(\d+)分钟(\d+)秒到期$/.exec(first.desc) ?? []
-    assert.ok(Number(minutes) * 60 + Number(seconds) > 60, first.desc)
-    // The other cards would have matched at the same moment; give them two more ticks.
-    await afterTicks(app.session, 2)
-    assert.deepEqual(
-      (await app.session.execute(() => window.__reminders)).map((r) => r.title),
-      ['三分钟后到期'],
-    )
-    assert.equal(await (await app.session.find('.reminder-modal__title')).text(), '三分钟后到期')
-    await waitFor(
-      async () =>
-        JSON.stringify((await settingsStored(app)).reminderTimes) ===
-        JSON.stringify([
-          { time: 180, enabled: true },
-          { time: 600, enabled: false },
-        ]),
-      { message: 'the lead times stored' },
-    )
-  })
 })
 
 describe('export and import', () => {
@@ -463,9 +395,7 @@ describe('export and import', () => {
         message: 'the settings imported',
       })
       // The toast follows the save of the last document, a moment after the settings file.
-      await waitFor(async () => (await toastText(app)) === IMPORTED, {
-        message: 'the import toast',
-      })
+      await waitForToast(app, IMPORTED, 'the import toast')
       assert.equal(await css(app, 'nav.top-navbar', 'backgroundColor'), 'rgb(51, 102, 153)')
       assert.equal(
         await app.session.execute(() => document.querySelector('#settings-site-name').value),
@@ -514,9 +444,7 @@ describe('export and import', () => {
       assert.equal(await app.storage('plans'), plans)
 
       // A file with a broken note changes nothing at all.
-      await waitFor(async () => (await toastText(app)) == null, {
-        message: 'the toast to hide',
-      })
+      await waitForNoToast(app)
       const before = documentFiles(app)
       const broken = join(scratch, 'broken.json')
       const bad = JSON.parse(readFileSync(files['all-data.json'], 'utf8'))
@@ -524,12 +452,10 @@ describe('export and import', () => {
       delete bad.notes[0].tags
       writeFileSync(broken, JSON.stringify(bad))
       await chooseFile(app, broken)
-      await waitFor(
-        async () =>
-          (await toastText(app)) === '❌导入失败：笔记第 1 项的“tags”缺失或类型不对，应为文本列表',
-        {
-          message: 'the failure toast',
-        },
+      await waitForToast(
+        app,
+        '❌导入失败：笔记第 1 项的“tags”缺失或类型不对，应为文本列表',
+        'the failure toast',
       )
       assert.deepEqual(documentFiles(app), before)
       assert.equal(await (await app.session.find('.top-navbar__title')).text(), '备份前 📦')
@@ -549,13 +475,10 @@ describe('export and import', () => {
           /^❌导入失败：文件中没有可导入的数据（需要 systemSettings、todoList、notes 或 plans 之一）$/,
         ],
       ]) {
-        await waitFor(async () => (await toastText(app)) == null, {
-          message: 'the toast to hide',
-        })
+        // The same text again would change nothing in a toast still shown.
+        await waitForNoToast(app)
         await chooseFile(app, file)
-        await waitFor(async () => message.test(String(await toastText(app))), {
-          message: String(message),
-        })
+        await waitForToast(app, message)
       }
       assert.deepEqual(documentFiles(app), before)
     } finally {

@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { FakeStorage, quotaExceeded } from '../store/fakeStorage'
 
 // Only bounds a hang: lazy modules load slowly on a busy machine.
-const WAIT = { timeout: 20_000, interval: 20 }
+const WAIT = { timeout: 30_000, interval: 20 }
 
 // The frame is tested against stand-in pages: each names itself and shows the
 // query it was opened with.

@@ -1,12 +1,12 @@
 // @vitest-environment jsdom
 // The sanitiser needs a faithful DOM parser: jsdom, not happy-dom.
 import { flushPromises, mount } from '@vue/test-utils'
-import { describe, expect, it, vi } from 'vitest'
+import { afterAll, describe, expect, it, vi } from 'vitest'
 import NoteMarkdownPreview from './NoteMarkdownPreview.vue'
 import { sanitizeDiagramSvg, sanitizeNoteHtml } from './sanitize'
 
 // Only bounds a hang: lazy modules load slowly on a busy machine.
-const WAIT = { timeout: 20_000, interval: 20 }
+const WAIT = { timeout: 30_000, interval: 20 }
 
 // Diagrams are drawn by a stand-in shaped like the real renderer's output:
 // its own stylesheet and HTML labels in `foreignObject`.
@@ -49,6 +49,13 @@ if (!('innerText' in HTMLElement.prototype)) {
     },
   })
 }
+
+// The editor kit zooms preview images from a 200 ms debounce that nothing
+// cancels. On a loaded machine the last one could run after the test
+// environment was gone ("document is not defined"): a timer of the same
+// length set after all of them fires after them, so the file ends last.
+const EDITOR_DEBOUNCE_MS = 200
+afterAll(() => new Promise<void>((done) => window.setTimeout(done, EDITOR_DEBOUNCE_MS)))
 
 async function render(text: string): Promise<HTMLElement> {
   const wrapper = mount(NoteMarkdownPreview, { props: { text }, attachTo: document.body })
@@ -377,9 +384,7 @@ describe('code languages beyond the common set', () => {
     async (language, code, token) => {
       const root = await render(`\`\`\`${language}\n${code}\n\`\`\``)
       // Each definition is a chunk of its own, loaded on first use.
-      await vi.waitFor(() => expect(root.querySelector(`code ${token}`)).not.toBeNull(), {
-        timeout: 20_000,
-      })
+      await vi.waitFor(() => expect(root.querySelector(`code ${token}`)).not.toBeNull(), WAIT)
       expect(root.querySelector('code')?.className).toBe(`language-${language}`)
     },
   )

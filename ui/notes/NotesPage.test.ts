@@ -7,7 +7,7 @@ import type { Note } from '../store/types'
 import NotesPage from './NotesPage.vue'
 
 // Only bounds a hang: lazy modules load slowly on a busy machine.
-const WAIT = { timeout: 20_000, interval: 20 }
+const WAIT = { timeout: 30_000, interval: 20 }
 
 // Loaded through async components, which unwrap `default` of ES modules.
 vi.mock('./NoteMarkdownPreview.vue', () => ({

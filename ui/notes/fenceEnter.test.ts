@@ -11,7 +11,7 @@ import { describe, expect, it, vi } from 'vitest'
 import { closesFence, fenceEnter } from './fenceEnter'
 
 // Only bounds a hang: lazy modules load slowly on a busy machine.
-const WAIT = { timeout: 20_000, interval: 20 }
+const WAIT = { timeout: 30_000, interval: 20 }
 
 describe('closing fences', () => {
   it.each([

@@ -441,6 +441,28 @@ describe('reminder points', () => {
     expect(saved().reminderTimes).toEqual([{ time: 180, enabled: true }])
   })
 
+  it("a row's quick time changes that point's time only", async () => {
+    await openPage(
+      {},
+      {
+        reminderTimes: [
+          { time: 60, enabled: true },
+          { time: 600, enabled: false },
+        ],
+      },
+    )
+    await button(' 3分钟 ', rows()[0]).trigger('click')
+    expect(saved().reminderTimes).toEqual([
+      { time: 180, enabled: true },
+      { time: 600, enabled: false },
+    ])
+    await button(' 30分钟 ', rows()[1]).trigger('click')
+    expect(saved().reminderTimes).toEqual([
+      { time: 180, enabled: true },
+      { time: 1800, enabled: false },
+    ])
+  })
+
   it('adds points at the end and never deletes the last one', async () => {
     await openPage()
     expect(shownRows()).toEqual([[true, 1, 0, 0, false]])

@@ -87,6 +87,9 @@ afterEach(() => {
   vi.unstubAllGlobals()
 })
 
+// Only bounds a hang: the default second is too short for a loaded machine.
+const WAIT = { timeout: 30_000 }
+
 const CARD = { id: 'c1', title: '卡', type: 'normal', datetime: '2025-03-01 09:00:00', tasks: [] }
 
 describe('the store over the host', () => {
@@ -185,7 +188,7 @@ describe('the store over the host', () => {
     )
     expect(host.pending).toHaveLength(1)
     host.pending[0].answer({ ok: true, bytes: 2 })
-    await vi.waitFor(() => expect(host.pending).toHaveLength(2))
+    await vi.waitFor(() => expect(host.pending).toHaveLength(2), WAIT)
     expect(JSON.parse(host.pending[1].args.text as string)[0].name).toBe('p4')
     host.pending[1].answer({ ok: true, bytes: 2 })
     expect(await Promise.all([first, ...replaced])).toEqual([true, true, true, true])
@@ -201,7 +204,7 @@ describe('the store over the host', () => {
     ])
     expect(host.pending).toHaveLength(1)
     window.dispatchEvent(new Event('pagehide'))
-    await vi.waitFor(() => expect(host.pending).toHaveLength(2))
+    await vi.waitFor(() => expect(host.pending).toHaveLength(2), WAIT)
     expect(JSON.parse(host.pending[1].args.text as string)[0].name).toBe('p9')
     host.pending[1].answer({ ok: true, bytes: 2 })
     expect(await last).toBe(true)
@@ -213,7 +216,7 @@ describe('the store over the host', () => {
     const content = '长'.repeat(600_000) + '😀'.repeat(1000)
     const note = { id: 'big', createdAt: 1, updatedAt: 1, title: 'big', content, tags: [] }
     const saved = documents.notes.save([note])
-    await vi.waitFor(() => expect(host.pending).toHaveLength(1))
+    await vi.waitFor(() => expect(host.pending).toHaveLength(1), WAIT)
     const upload = host.pending[0].args.upload as string
     expect(host.pending[0].args.text).toBeUndefined()
     expect(host.uploads.get(upload)).toBe(JSON.stringify([note]))
@@ -227,7 +230,7 @@ describe('the store over the host', () => {
     const { documents } = await openWith(host)
     expect(documents.plans.load().kind).toBe('unreadable')
     const saved = documents.plans.save([])
-    await vi.waitFor(() => expect(host.pending).toHaveLength(1))
+    await vi.waitFor(() => expect(host.pending).toHaveLength(1), WAIT)
     const order = host.calls.map((c) => c.cmd)
     expect(order.indexOf('document_keep_aside')).toBeLessThan(order.indexOf('document_write'))
     host.pending[0].answer({ ok: true, bytes: 2 })

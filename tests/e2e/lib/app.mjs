@@ -246,6 +246,9 @@ export async function launchApp({ home = makeHome(), ownsHome = true, env = {} }
       'webkitgtk:browserOptions': { binary: appBinary, args: ['--automation'] },
     },
   })
+  // A page script that waits (a bridge call, an audit) is bounded only
+  // against a hang: the standard 30 s is within reach of a loaded machine.
+  await session.setTimeouts({ script: 300000 })
   const appPid = await waitFor(
     () => childPids(driver.pid).find((pid) => commandOf(pid).endsWith(basename(appBinary))),
     { message: 'the app process' },

@@ -137,17 +137,6 @@ export async function typeInto(app, css, text) {
   return input;
 }
 
-/** The visible toast's text, once one shows. */
-export function toastText(app) {
-  return waitFor(
-    () =>
-      app.session.execute(
-        () => document.querySelector(".toast")?.textContent.trim() ?? "",
-      ),
-    { message: "a toast" },
-  );
-}
-
 /**
  * Starts watching everything the page could use to reach another origin:
  * the engine's resource timing (it reports http(s) loads, not the app's own

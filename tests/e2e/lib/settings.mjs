@@ -5,6 +5,7 @@ import { existsSync, readFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { setTimeout as sleep } from 'node:timers/promises'
 import { launchApp, waitFor, writeDocuments, x11 } from './app.mjs'
+import { recordToasts } from './toasts.mjs'
 
 /** Launches the app on a private home that `stop()` removes once every process of the run has ended. */
 export function launchSettingsApp() {
@@ -203,41 +204,6 @@ export async function acceptSaveDialog(app, fileName) {
 }
 
 /**
- * Records every toast the page shows or changes from now on, so that one that
- * came and went between two looks is still seen. Toasts last two seconds; a
- * loaded machine may look less often than that.
- */
-export async function recordToasts(app) {
-  await app.session.execute(() => {
-    window.__veskToastObserver?.disconnect()
-    const seen = (window.__veskToasts = [])
-    const element = (node) => (node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement)
-    // A change inside a toast, or a toast put in; not a toast that merely
-    // sits in a changed part of the page.
-    const inside = (node) => element(node)?.closest('.toast')
-    const added = (node) => inside(node) ?? element(node)?.querySelector('.toast')
-    window.__veskToastObserver = new MutationObserver((records) => {
-      for (const record of records) {
-        for (const toast of [inside(record.target), ...[...record.addedNodes].map(added)]) {
-          const text = toast?.textContent
-          if (text && seen.at(-1) !== text) seen.push(text)
-        }
-      }
-    })
-    window.__veskToastObserver.observe(document.body, {
-      childList: true,
-      subtree: true,
-      characterData: true,
-    })
-  })
-}
-
-/** The texts of the toasts shown since `recordToasts`, oldest first. */
-export function recordedToasts(app) {
-  return app.session.execute(() => window.__veskToasts ?? [])
-}
-
-/**
  * Chooses `path` in the hidden file picker, as the native Open dialog would.
  * A file that can be imported is first shown in a question; `answer` picks
  * " 导入 " ('import', the default), "取消" ('cancel') or leaves it open ('none').
@@ -263,8 +229,4 @@ export async function chooseFile(app, path, answer = 'import') {
   const button = answer === 'import' ? '.confirm-dialog__confirm' : '.confirm-dialog__cancel'
   await (await app.session.find(`.data-transfer__question ${button}`)).click()
   return outcome
-}
-
-export async function toastText(app) {
-  return app.session.execute(() => document.querySelector('.toast')?.textContent)
 }

@@ -99,7 +99,9 @@ export async function doubleClick(session, element) {
       }
       const frame = () => new Promise((res) => setTimeout(() => requestAnimationFrame(res), 50))
       let last = centre()
-      for (let tries = 0; tries < 60; tries += 1) {
+      // Only bounds a hang: a loaded machine draws few frames a second.
+      const end = Date.now() + 60000
+      while (Date.now() < end) {
         await frame()
         const now = centre()
         if (now.x === last.x && now.y === last.y) return now
