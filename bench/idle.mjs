@@ -23,21 +23,12 @@ import {
 } from '../tests/e2e/lib/app.mjs'
 import { open, seed } from '../tests/e2e/lib/todo.mjs'
 import { makeDataSet } from './lib/dataset.mjs'
+import { cpuTicks } from './lib/procStat.mjs'
 
 const SECONDS = Number(process.argv[2] ?? 120)
 const TICKS = 100 // clock ticks a second (USER_HZ)
 /** Quiet time after a page shows, before measuring: start-up work is not idle. */
 const SETTLE_MS = 5000
-
-function cpuTicks(pid) {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8')
-    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ')
-    return Number(fields[11]) + Number(fields[12]) // utime + stime
-  } catch {
-    return 0
-  }
-}
 
 /** Per thread of `pids`, keyed "<process>/<thread>": CPU ticks and wake-ups (voluntary switches). */
 function threadStats(pids) {

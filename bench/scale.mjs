@@ -12,6 +12,7 @@ import { setTimeout as sleep } from 'node:timers/promises'
 import { launchApp, processesOfHome, waitFor } from '../tests/e2e/lib/app.mjs'
 import { seed } from '../tests/e2e/lib/todo.mjs'
 import { makeDataSet, makeMarkdown } from './lib/dataset.mjs'
+import { cpuTicks } from './lib/procStat.mjs'
 
 const ROUNDS = Number(process.argv[2] ?? 3)
 const ONLY = process.argv[3] ?? ''
@@ -50,16 +51,6 @@ function pssKib(pid) {
 function appPssMib(app) {
   const pids = processesOfHome(app.home.path).filter((pid) => pid !== app.driver.pid)
   return pids.reduce((sum, pid) => sum + pssKib(pid), 0) / 1024
-}
-
-function cpuTicks(pid) {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8')
-    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ')
-    return Number(fields[11]) + Number(fields[12]) // utime + stime
-  } catch {
-    return 0
-  }
 }
 
 /**
