@@ -106,7 +106,8 @@ bool choose_folder(const std::string& path) {
     GtkWindow* chooser = nullptr;
     GList* windows = gtk_window_list_toplevels();
     for (GList* item = windows; item; item = item->next) {
-        if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)))
+        if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) &&
+            gtk_widget_get_visible(GTK_WIDGET(item->data)))
             chooser = GTK_WINDOW(item->data);
     }
     g_list_free(windows);
