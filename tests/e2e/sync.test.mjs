@@ -169,7 +169,7 @@ describe('sync through a folder', { timeout: 1800000 }, () => {
     assert.deepEqual(byId(stored(b.home, 'notes'), 'note-a'), notesOfA[0])
   })
 
-  test('an instance killed in the middle of a sync loses nothing; the next sync completes', async () => {
+  test('an instance killed in the middle of a sync loses nothing; the next sync completes', async (t) => {
     const { a, b } = pair
     const many = Array.from({ length: 1500 }, (_, i) =>
       note(`note-many-${i}`, `第 ${i} 篇`, '很长的内容 '.repeat(40)),
@@ -199,6 +199,9 @@ describe('sync through a folder', { timeout: 1800000 }, () => {
     await waitFor(grew, { interval: 5, message: 'the log of the 1,500 notes' })
     await killEveryProcessOf(a.home.path)
     await a.stop()
+    // Where the kill landed depends on the machine's speed; said, not asserted.
+    const noted = stored(a.home, 'syncState').seq
+    t.diagnostic(`killed with ${logs().length} logs on the target, ${noted} noted as sent`)
 
     pair.a = await launchApp({ home: a.home, ownsHome: false, env: APP_DIALOGS_ENV })
     assert.deepEqual(stored(pair.a.home, 'notes'), before)
