@@ -13,7 +13,8 @@
 import { readdirSync, statSync } from 'node:fs'
 import { join } from 'node:path'
 
-const { launchApp, makeHome, waitFor, writeDocuments } = await import('../tests/e2e/lib/app.mjs')
+const { launchApp, makeHome, readDocument, waitFor, writeDocuments } =
+  await import('../tests/e2e/lib/app.mjs')
 const { startBareBus } = await import('../tests/e2e/lib/keyring.mjs')
 const { startWebdav } = await import('../tests/e2e/lib/webdav.mjs')
 const { seed } = await import('../tests/e2e/lib/settings.mjs')
@@ -91,6 +92,8 @@ try {
     receive: await timed(() => syncNow(b)),
     idleRoundOnA: await timed(() => syncNow(a)),
   }
+  // Every round that ends well saves this computer's sync state whole.
+  results.syncStateBytes = Buffer.byteLength(readDocument(a.home, 'syncState'))
   results.loadAverage = (await import('node:os')).loadavg().map((x) => x.toFixed(2))
   console.log(JSON.stringify(results, null, 2))
 } finally {
