@@ -82,9 +82,12 @@ describe('the settings group 同步', () => {
     const group = mount(SyncGroup, { attachTo: document.body })
     syncStatus.value = { running: false, last: { kind: 'ask', ...question } }
     await flushPromises()
+    // The round the answer starts is still running: the question is gone already.
+    service.syncNow.mockReturnValueOnce(new Promise(() => undefined))
     await group.find('.confirm-dialog__confirm').trigger('click')
     await flushPromises()
     expect(service.syncNow).toHaveBeenCalledWith(consent)
+    expect(group.find('.confirm-dialog__confirm').exists()).toBe(false)
     group.unmount()
   })
 

@@ -14,6 +14,7 @@ import { syncRound, type Consent, type RoundResult, type SyncLocal } from './syn
 import { SyncSchedule } from './syncSchedule'
 import { randomUnit, readSyncState, saveSyncState } from './syncStateStore'
 import { SYNCED_DOCUMENTS, forTarget, type SyncState, type SyncTarget } from './syncState'
+import { syncErrorFrom, syncErrorMessage } from './transport'
 
 export interface SyncStatus {
   running: boolean
@@ -60,9 +61,26 @@ const local: SyncLocal = {
 
 let consent: Consent = {}
 
+/** The target the host was told this run: it knows none after a start, until told. */
+let hostTarget: string | null = null
+
+async function tellHost(target: SyncTarget): Promise<void> {
+  const wanted = JSON.stringify(target)
+  if (wanted === hostTarget) return
+  await setHostTarget(invoke, target)
+  hostTarget = wanted
+}
+
 async function round(): Promise<RoundResult> {
   syncStatus.value = { ...syncStatus.value, running: true }
   try {
+    // Also when sync was switched on after the start, or the folder could not be used then.
+    try {
+      await tellHost(readSyncState().target)
+    } catch (error) {
+      const failure = syncErrorFrom(error)
+      return { kind: 'failed', message: syncErrorMessage(failure), error: failure }
+    }
     const result = await syncRound(
       {
         transport: hostTransport(invoke),
@@ -99,15 +117,8 @@ export async function startSync(): Promise<void> {
   onStoredWrite((key) => {
     if (!applying && (SYNCED_DOCUMENTS as readonly string[]).includes(key)) syncSchedule.changed()
   })
-  const state = readSyncState()
-  if (!canSync(state)) return
-  try {
-    await setHostTarget(invoke, state.target)
-  } catch (error) {
-    console.error('Sync error:', error)
-  }
-  syncStatus.value = { ...syncStatus.value }
-  syncSchedule.start()
+  // The first round tells the host the target.
+  if (canSync(readSyncState())) syncSchedule.start()
 }
 
 /** " 立即同步 ", or the answer to a question of the last round. */
@@ -129,7 +140,8 @@ export async function configureSync(change: {
   }
   if (change.target && JSON.stringify(change.target) !== JSON.stringify(before.target)) {
     state = forTarget(state, change.target)
-    await setHostTarget(invoke, change.target)
+    // Told at once, so an unusable folder is said before anything is saved.
+    await tellHost(change.target)
   }
   if (change.enabled !== undefined) state.enabled = change.enabled
   await saveSyncState(state)

@@ -7,6 +7,9 @@
 //     Current() -> s      the dialog on screen as JSON, "" when there is none:
 //                         {title, text, modal, transientFor, buttons, focus}
 //     Press(s label) -> b clicks the button with that label (false: none)
+//     ChooseFolder(s path) -> b  answers the open folder chooser with `path`;
+//                         false while none is open or it is still on its way
+//                         there (ask again)
 
 #include "../shell.hpp"
 
@@ -28,6 +31,7 @@ constexpr const char* probe_interface = R"(<node>
   <interface name="com.tarnel.vesk.TestDialogs">
     <method name="Current"><arg type="s" direction="out"/></method>
     <method name="Press"><arg type="s" direction="in"/><arg type="b" direction="out"/></method>
+    <method name="ChooseFolder"><arg type="s" direction="in"/><arg type="b" direction="out"/></method>
   </interface>
 </node>)";
 
@@ -98,6 +102,29 @@ bool press(const std::string& label) {
     return false;
 }
 
+bool choose_folder(const std::string& path) {
+    GtkWindow* chooser = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item; item = item->next) {
+        if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) &&
+            gtk_widget_get_visible(GTK_WIDGET(item->data)))
+            chooser = GTK_WINDOW(item->data);
+    }
+    g_list_free(windows);
+    if (!chooser)
+        return false;
+    // In folder mode, with nothing selected, the chooser answers its current
+    // folder. It moves there on its own time: the caller asks again until it has.
+    auto* files = GTK_FILE_CHOOSER(chooser);
+    const std::string current = gtk::take_string(gtk_file_chooser_get_current_folder(files));
+    if (current != path) {
+        gtk_file_chooser_set_current_folder(files, path.c_str());
+        return false;
+    }
+    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+    return true;
+}
+
 void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
              GVariant* parameters, GDBusMethodInvocation* invocation, gpointer) {
     guarded("dialog probe", [&] {
@@ -107,9 +134,11 @@ void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const g
                                                   g_variant_new("(s)", described.c_str()));
             return;
         }
-        const gchar* label = nullptr;
-        g_variant_get(parameters, "(&s)", &label);
-        const bool pressed = press(text_or_empty(label));
+        const gchar* argument = nullptr;
+        g_variant_get(parameters, "(&s)", &argument);
+        const bool pressed = g_strcmp0(method, "ChooseFolder") == 0
+                                 ? choose_folder(text_or_empty(argument))
+                                 : press(text_or_empty(argument));
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", pressed));
     });
 }

@@ -23,9 +23,13 @@ print(json.dumps(reply.unpack()[0]))
 `
 
 // Debian's Python, which python3-gi serves (the tools' stand-ins use it too).
-async function call(...args) {
+// `bus`: the session bus of an app started on one of its own.
+async function call(method, arg, bus = null) {
+  const args = arg === undefined ? [method] : [method, arg]
+  const env = bus ? { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus } : process.env
   const { stdout } = await run('/usr/bin/python3', ['-c', CALL, ...args], {
     timeout: 120000,
+    env,
   })
   return JSON.parse(stdout)
 }
@@ -42,4 +46,12 @@ export async function appDialog() {
 /** Clicks the open dialog's button with this label; false when there is none. */
 export function pressAppDialogButton(label) {
   return call('Press', label)
+}
+
+/**
+ * Answers the open folder chooser (the system's) with `path`, as if the user
+ * had picked that folder; false while none is open.
+ */
+export function answerFolderChooser(path, bus = null) {
+  return call('ChooseFolder', path, bus)
 }
