@@ -212,7 +212,7 @@ if (ONLY !== 'keys') {
   console.log(
     `Pages (${ROUNDS} rounds; show = median wall and CPU time of all app processes, frame = longest, PSS = largest):`,
   )
-  for (let i = 0; i < PAGES.length; i += 1) {
+  for (let i = 0; i < small.length; i += 1) {
     const s = small[i]
     const b = big[i]
     console.log(
@@ -225,9 +225,10 @@ if (ONLY !== 'keys') {
   }
   const dashboard = big.find((row) => row.page === '/')
   const todo = big.find((row) => row.page === '/todo')
-  console.log(
-    `PSS todo / dashboard at 5,000 cards: ${(todo.pssMib / dashboard.pssMib).toFixed(2)}×`,
-  )
+  if (dashboard && todo)
+    console.log(
+      `PSS todo / dashboard at 5,000 cards: ${(todo.pssMib / dashboard.pssMib).toFixed(2)}×`,
+    )
 }
 if (ONLY !== 'pages') {
   // Alternated, so that a change in the machine's load falls on both sizes.
