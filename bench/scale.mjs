@@ -5,8 +5,8 @@
 // note. It measures; it passes or fails nothing.
 //
 // Run (after building with -DVESK_AUTOMATION=ON):
-//   dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" node bench/scale.mjs [rounds] [pages|keys]
-// (the second argument runs only that half).
+//   dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" node bench/scale.mjs [rounds] [pages|keys] [paths]
+// (the second argument runs only that half; the third, e.g. "/,/todo", only those pages).
 import { readFileSync } from 'node:fs'
 import { setTimeout as sleep } from 'node:timers/promises'
 import { launchApp, processesOfHome, waitFor } from '../tests/e2e/lib/app.mjs'
@@ -16,6 +16,8 @@ import { cpuTicks } from './lib/procStat.mjs'
 
 const ROUNDS = Number(process.argv[2] ?? 3)
 const ONLY = process.argv[3] ?? ''
+// The paths of the pages to show, comma-separated (all when not given).
+const ONLY_PAGES = process.argv[4]?.split(',') ?? null
 const SIZES = [
   { name: '50 cards', cards: 50, notes: 20, plans: 5 },
   { name: '5,000 cards', cards: 5000, notes: 2000, plans: 500 },
@@ -109,6 +111,7 @@ async function measureSize(size) {
     await seed(app, makeDataSet(size), 'vesk://localhost/system-settings', '.settings-page')
     const rows = []
     for (const page of PAGES) {
+      if (ONLY_PAGES && !ONLY_PAGES.includes(page.path)) continue
       const shown = []
       const cpu = []
       const frames = []
@@ -200,7 +203,7 @@ if (ONLY !== 'keys') {
   console.log(
     `Pages (${ROUNDS} rounds; show = median wall and CPU time of all app processes, frame = longest, PSS = largest):`,
   )
-  for (let i = 0; i < PAGES.length; i += 1) {
+  for (let i = 0; i < small.length; i += 1) {
     const s = small[i]
     const b = big[i]
     console.log(
@@ -213,9 +216,10 @@ if (ONLY !== 'keys') {
   }
   const dashboard = big.find((row) => row.page === '/')
   const todo = big.find((row) => row.page === '/todo')
-  console.log(
-    `PSS todo / dashboard at 5,000 cards: ${(todo.pssMib / dashboard.pssMib).toFixed(2)}×`,
-  )
+  if (dashboard && todo)
+    console.log(
+      `PSS todo / dashboard at 5,000 cards: ${(todo.pssMib / dashboard.pssMib).toFixed(2)}×`,
+    )
 }
 if (ONLY !== 'pages') {
   // Alternated, so that a change in the machine's load falls on both sizes.

@@ -10,6 +10,7 @@ import { openStore } from '../store/openStore'
 import { startAutoBackup } from '../backups/backups'
 import { watchStorageUse } from '../backups/storageUse'
 import App from './App.vue'
+import { afterFirstFrame } from './afterFirstFrame'
 import { createAppRouter } from './router'
 import { followTheme } from './theme'
 import { ALARM_SOUND_SRC, AudioManager, TodoReminderChecker } from '../todo/reminders'
@@ -39,12 +40,12 @@ function start(): void {
   createApp(App).use(router).mount('#app')
 
   startAutoBackup()
-  watchStorageUse()
-  startTrashUpkeep()
-  void startSync()
-
-  // No effect: the checker made its timer when App was mounted.
-  TodoReminderChecker.getInstance().startChecking()
+  // None of these shows on the first screen; each reads documents in full.
+  afterFirstFrame(() => {
+    watchStorageUse()
+    startTrashUpkeep()
+    void startSync()
+  })
 }
 
 openStore().then(start, (error: unknown) => {

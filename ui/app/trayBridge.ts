@@ -5,8 +5,7 @@
 import { computed, nextTick, shallowRef, watch } from 'vue'
 import type { Router } from 'vue-router'
 import { invoke } from '../shared/bridge'
-import { todayAgenda } from '../todo/schedule'
-import { isCardRecord } from '../todo/records'
+import { cardsDueOn } from '../todo/dueToday'
 import { todoListDocument } from '../todo/todoDocument'
 import { runPageAction } from './shortcuts'
 
@@ -15,7 +14,7 @@ export const TRAY_ACTION_EVENT = 'tray-action'
 /** The cards of `stored` that are due on `now`'s day; entries that are no card do not count. */
 export function dueTodayCount(stored: unknown, now: Date): number {
   if (!Array.isArray(stored)) return 0
-  return todayAgenda(stored.filter(isCardRecord), now).length
+  return cardsDueOn(stored, now).length
 }
 
 function msUntilNextDay(now: Date): number {

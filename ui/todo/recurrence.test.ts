@@ -9,7 +9,7 @@ import {
   recurrenceSortKey,
   type ScheduleFields,
 } from './recurrence'
-import type { LocalDate } from './datetime'
+import { formatDateKey, type LocalDate } from './datetime'
 
 function date(key: string): LocalDate {
   const [year, month, day] = key.split('-').map(Number)
@@ -232,6 +232,38 @@ describe('the occurrence on or before a day, and the next one', () => {
   ])('%s', (_, fields, day, latest, next) => {
     expect(latestOccurrenceOnOrBefore(card(fields), date(day))).toBe(latest)
     expect(firstOccurrenceAfter(card(fields), date(day))).toBe(next)
+  })
+})
+
+describe('every day, week, month or year: the quick answer is the engine’s', () => {
+  // Each day from 2023-11-25 to 2026-03-10 (a leap February, month ends, new years).
+  const days = Array.from({ length: 837 }, (_, at) => {
+    const moment = new Date(Date.UTC(2023, 10, 25 + at))
+    return formatDateKey({
+      year: moment.getUTCFullYear(),
+      month: moment.getUTCMonth() + 1,
+      day: moment.getUTCDate(),
+    })
+  })
+  it.each<[string, Partial<ScheduleFields>]>([
+    ['every day', {}],
+    ['every day from a start to an end', { startDate: '2024-02-27', endDate: '2025-01-03' }],
+    ['every Sunday', { type: 'week', dayOfWeek: 0 }],
+    ['Monday, Wednesday, Friday', { type: 'week', weekdays: [1, 3, 5] }],
+    ['every Thursday, ended as old text', { type: 'week', dayOfWeek: 4, endDate: '2025-6-1' }],
+    ['the 31st', { type: 'month', dayOfMonth: 31 }],
+    ['the 29th', { type: 'month', dayOfMonth: 29, startDate: '2024-03-01' }],
+    ['the last day of the month', { type: 'month', dayOfMonth: -1 }],
+    ['29 February', { type: 'year', month: 2, dayOfMonth: 29 }],
+    ['31 December until 2025', { type: 'year', month: 12, dayOfMonth: 31, endDate: '2025-12-31' }],
+  ])('%s', (_, fields) => {
+    const rule = card(fields)
+    const engine = between(rule, '2015-01-01', '2026-12-31')
+    for (const key of days) {
+      expect(isDueOnDay(rule, date(key)), key).toBe(engine.includes(key))
+      const latest = engine.filter((day) => day <= key).at(-1) ?? null
+      expect(latestOccurrenceOnOrBefore(rule, date(key)), key).toBe(latest)
+    }
   })
 })
 

@@ -238,6 +238,39 @@ function daysOfYear(rule: Rule, year: number): YearDays {
   return days
 }
 
+// A rule of every day, week, month or year (no N) is answered by arithmetic,
+// so the agenda and the ticks at start-up need no engine work for the usual
+// cards; it gives the engine's days (a unit table holds them side by side).
+// Null for a rule of every N.
+function everyPeriodHas(rule: Rule, day: LocalDate): boolean | null {
+  if (rule.interval !== 1) return null
+  const onMonthDay = () =>
+    rule.monthDay === LAST_DAY_OF_MONTH
+      ? day.day === monthLength(day.year, day.month)
+      : day.day === rule.monthDay
+  switch (rule.kind) {
+    case 'day':
+      return true
+    case 'week':
+      // Day 0 (1970-01-01) was a Thursday.
+      return rule.weekdays.includes(modulo(dayNumber(day) + 4, 7))
+    case 'month':
+      return onMonthDay()
+    default:
+      return day.month === rule.month && onMonthDay()
+  }
+}
+
+function monthLength(year: number, month: number): number {
+  if (month !== 2) return [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31][month - 1]
+  return year % 4 === 0 && (year % 100 !== 0 || year % 400 === 0) ? 29 : 28
+}
+
+function dateOfNumber(number: number): LocalDate {
+  const date = new Date(number * 86_400_000)
+  return { year: date.getUTCFullYear(), month: date.getUTCMonth() + 1, day: date.getUTCDate() }
+}
+
 function withinBounds(rule: Rule, key: string): boolean {
   return (rule.start === null || key >= rule.start) && (rule.end === null || key <= rule.end)
 }
@@ -261,7 +294,10 @@ export function isDueOnDay(card: ScheduleFields, day: LocalDate): boolean {
   const rule = ruleOf(card)
   if (rule === null) return false
   const key = formatDateKey(day)
-  return withinBounds(rule, key) && daysOfYear(rule, day.year).set.has(key)
+  return (
+    withinBounds(rule, key) &&
+    (everyPeriodHas(rule, day) ?? daysOfYear(rule, day.year).set.has(key))
+  )
 }
 
 /** The date key of the card's latest occurrence on or before `day`; null when there is none. */
@@ -271,6 +307,16 @@ export function latestOccurrenceOnOrBefore(card: ScheduleFields, day: LocalDate)
   let last = formatDateKey(day)
   if (rule.end !== null && rule.end < last) last = rule.end
   if (rule.start !== null && last < rule.start) return null
+  // Every day or every week: the latest day is at most six days back.
+  if (rule.interval === 1 && (rule.kind === 'day' || rule.kind === 'week') && DATE_KEY.test(last)) {
+    let number = dayNumber(parseKey(last))
+    for (let back = 0; back < 7; back += 1, number -= 1) {
+      const date = dateOfNumber(number)
+      const key = formatDateKey(date)
+      if (rule.start !== null && key < rule.start) return null
+      if (everyPeriodHas(rule, date)) return key
+    }
+  }
   const lastYear = Number(last.slice(0, 4))
   if (!Number.isInteger(lastYear)) return null
   for (let year = lastYear; year > lastYear - searchYears(rule); year -= 1) {

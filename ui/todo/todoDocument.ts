@@ -2,8 +2,8 @@
 // that cannot be cards included (the dashboard writes those back untouched).
 
 import { documents } from '../store/documents'
+import { cardsIn } from './cardViews'
 import { stampOccurrenceDates } from './occurrenceTicks'
-import { isCardRecord } from './records'
 import type { TodoRecord } from './types'
 
 export const todoListDocument = documents.todoList
@@ -26,7 +26,7 @@ const NO_CARDS: readonly unknown[] = []
 export function readTodoCards(): TodoCards {
   const read = todoListDocument.loadLogged()
   if (read.kind !== 'ok') return { stored: NO_CARDS, cards: [], readable: read.kind === 'absent' }
-  const cards = read.value.filter(isCardRecord)
+  const cards = cardsIn(read.value)
   if (cards.length !== read.value.length) {
     console.error(
       todoListDocument.failureMessage,
