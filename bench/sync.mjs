@@ -4,8 +4,8 @@
 // sync after one edited note. Prints times and the bytes of the files the
 // round wrote on the server. Not a test: it measures and prints.
 //
-// Times are from " 立即同步 " to the round's status line (the first one
-// includes answering "建立同步" / "加入同步"). The incremental change is sent
+// Times are taken in the page, from the click that starts a round (" 立即同步 ",
+// or the answer to "建立同步" / "加入同步") to the round's status line. The incremental change is sent
 // by A's round at start after the edit; its bytes are the files that round
 // added, its time is B's round that takes it in.
 //
@@ -13,7 +13,7 @@
 import { readdirSync, statSync } from 'node:fs'
 import { join } from 'node:path'
 
-const { launchApp, makeHome, readDocument, waitFor, writeDocuments } =
+const { documentsFolder, launchApp, makeHome, readDocument, waitFor, writeDocuments } =
   await import('../tests/e2e/lib/app.mjs')
 const { startBareBus } = await import('../tests/e2e/lib/keyring.mjs')
 const { startWebdav } = await import('../tests/e2e/lib/webdav.mjs')
@@ -40,10 +40,38 @@ function written(before, after) {
   return bytes
 }
 
-async function timed(run) {
+/**
+ * A round timed in the page, from the last click that started it (" 立即同步 "
+ * or the answer to its question) to its status line, without the driver's
+ * polling; `driverMs` is the same seen from here.
+ */
+async function timed(app, run) {
+  await app.session.execute(() => {
+    window.__benchMarks = []
+    const mark = (what) => window.__benchMarks.push([what, performance.now()])
+    if (!window.__benchClicks) {
+      window.__benchClicks = true
+      const started = '.sync-group__now, .sync-group .confirm-dialog__confirm'
+      const onClick = (event) => event.target.closest?.(started) && mark('click')
+      document.addEventListener('click', onClick, true)
+    }
+    window.__benchStatus?.disconnect()
+    window.__benchStatus = new MutationObserver(() =>
+      mark(document.querySelector('.sync-group__status')?.textContent.trim() ?? ''),
+    )
+    window.__benchStatus.observe(document.body, {
+      childList: true,
+      subtree: true,
+      characterData: true,
+    })
+  })
   const start = performance.now()
   const status = await run()
-  return { ms: Math.round(performance.now() - start), status }
+  const driverMs = Math.round(performance.now() - start)
+  const marks = await app.session.execute(() => window.__benchMarks)
+  const clicked = marks.filter(([what]) => what === 'click').at(-1)?.[1]
+  const ended = marks.find(([what, at]) => at >= clicked && what === status)?.[1]
+  return { ms: Math.round(ended - clicked), driverMs, status }
 }
 
 const server = await startWebdav()
@@ -68,12 +96,15 @@ try {
   let before = files(server.files)
   await switchOn(a)
   await enterServer(a, account)
-  results.firstSync = await timed(() => syncNow(a))
+  results.firstSync = await timed(a, () => syncNow(a))
   results.firstSync.bytesWritten = written(before, files(server.files))
 
   await switchOn(b)
   await enterServer(b, account)
-  results.secondComputer = await timed(() => syncNow(b))
+  results.secondComputer = await timed(b, () => syncNow(b))
+  // B's first look at the 7,500 records it just took in compares each once;
+  // later rounds compare only the records that changed.
+  results.secondComputer.nextRound = await timed(b, () => syncNow(b))
 
   // One note edited on A; A's round at start sends it.
   before = files(server.files)
@@ -89,11 +120,14 @@ try {
   )
   results.incremental = {
     bytesWritten: written(before, grown),
-    receive: await timed(() => syncNow(b)),
-    idleRoundOnA: await timed(() => syncNow(a)),
+    receive: await timed(b, () => syncNow(b)),
+    idleRoundOnA: await timed(a, () => syncNow(a)),
   }
-  // Every round that ends well saves this computer's sync state whole.
+  // Every round that ends well saves this computer's sync state; its item tables only when an item changed.
   results.syncStateBytes = Buffer.byteLength(readDocument(a.home, 'syncState'))
+  results.syncItemsBytes = readdirSync(documentsFolder(a.home))
+    .filter((name) => name.startsWith('syncItems'))
+    .reduce((sum, name) => sum + statSync(join(documentsFolder(a.home), name)).size, 0)
   results.loadAverage = (await import('node:os')).loadavg().map((x) => x.toFixed(2))
   console.log(JSON.stringify(results, null, 2))
 } finally {

@@ -8,9 +8,12 @@
 
 namespace vesk::documents {
 
-inline constexpr std::array<std::string_view, 8> document_names = {
-    "systemSettings", "notes",       "todoList",        "plans",
-    "trash",          "reminderLog", "reminderSnoozes", "syncState",
+// The sync item tables are kept in sixteen shards, `syncItems0` to `syncItemsf`.
+inline constexpr std::array<std::string_view, 24> document_names = {
+    "systemSettings",  "notes",      "todoList",   "plans",      "trash",      "reminderLog",
+    "reminderSnoozes", "syncState",  "syncItems0", "syncItems1", "syncItems2", "syncItems3",
+    "syncItems4",      "syncItems5", "syncItems6", "syncItems7", "syncItems8", "syncItems9",
+    "syncItemsa",      "syncItemsb", "syncItemsc", "syncItemsd", "syncItemse", "syncItemsf",
 };
 
 inline bool is_document_name(std::string_view name) {

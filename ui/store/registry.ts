@@ -3,7 +3,7 @@
 // from this table; no feature lists document names itself.
 
 import { parsePlans, type Plan } from '../plans/plans'
-import { parseSyncState, type SyncState } from '../sync/syncState'
+import { parseSyncItems, parseSyncState, type StoredSyncState } from '../sync/syncState'
 import { parseTrash, type Trash } from '../trash/trash'
 import { readRaisedList, readSnoozedList } from '../todo/reminderLog'
 import type { RaisedReminder, SnoozedReminder } from '../todo/reminderLog'
@@ -64,6 +64,31 @@ const perComputer = { inBackups: true, inExports: true, inSync: false } as const
 // (the sync state says how a restore is merged), and no other computer needs it.
 const syncMemory = { inBackups: false, inExports: false, inSync: false } as const
 
+/**
+ * The stamped versions of the synced items, apart from the rest of the sync
+ * state and in shards by item: they grow with the data, a round changes a
+ * few of them, and only the shards holding those are written again.
+ */
+// prettier-ignore
+export const SYNC_ITEM_SHARD_KEYS = [
+  'syncItems0', 'syncItems1', 'syncItems2', 'syncItems3',
+  'syncItems4', 'syncItems5', 'syncItems6', 'syncItems7',
+  'syncItems8', 'syncItems9', 'syncItemsa', 'syncItemsb',
+  'syncItemsc', 'syncItemsd', 'syncItemse', 'syncItemsf',
+] as const
+type SyncItemShardKey = (typeof SYNC_ITEM_SHARD_KEYS)[number]
+
+const syncItemShard = {
+  label: '同步记录',
+  parse: parseSyncItems,
+  failureMessage: 'Failed to parse the sync items:',
+  ...syncMemory,
+}
+
+const syncItemShards = Object.fromEntries(
+  SYNC_ITEM_SHARD_KEYS.map((key) => [key, { key, ...syncItemShard }]),
+) as { [K in SyncItemShardKey]: { key: K } & typeof syncItemShard }
+
 // The order is the order of export files and backups.
 export const DOCUMENTS = {
   systemSettings: {
@@ -122,7 +147,8 @@ export const DOCUMENTS = {
     parse: parseSyncState,
     failureMessage: 'Failed to parse the sync state:',
     ...syncMemory,
-  } satisfies DocumentEntry<SyncState>,
+  } satisfies DocumentEntry<StoredSyncState>,
+  ...syncItemShards,
 }
 
 export type StorageKey = keyof typeof DOCUMENTS

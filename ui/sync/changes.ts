@@ -10,9 +10,12 @@ import {
   SYNCED_DOCUMENTS,
   type ItemState,
   type ItemTable,
+  type ItemTables,
   type JsonValue,
   type SyncedDocument,
 } from './syncState'
+
+export type { ItemTables }
 
 /** One item's changed fields, as it travels in a log segment or a snapshot. */
 export interface ItemChange {
@@ -23,7 +26,6 @@ export interface ItemChange {
   p?: Record<string, Stamp>
 }
 
-export type ItemTables = Record<SyncedDocument, ItemTable>
 export type LocalLists = Record<SyncedDocument, readonly unknown[]>
 
 /** Fields whose losing side, when both computers changed them, is kept as a copy. */

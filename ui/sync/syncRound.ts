@@ -336,15 +336,16 @@ export async function syncRound(deps: RoundDeps, consent: Consent = {}): Promise
     }
 
     // This computer's changes go out before anything here changes.
-    const own = segmentsOf(await listOrEmpty(transport, deviceDir(me.deviceId)))
-    let seq = Math.max(base.seq, ...own.map((segment) => segment.seq))
     const changes =
       base.sentUpTo === null
         ? firstChanges(base.items, tables, me.deviceId)
         : unsentChanges(tables, me.deviceId, base.sentUpTo)
+    let seq = base.seq
     let wroteLog = false
     if (changes.length > 0) {
-      seq += 1
+      // After the last segment there, also one this computer wrote but did not get to note.
+      const own = segmentsOf(await listOrEmpty(transport, deviceDir(me.deviceId)))
+      seq = Math.max(seq, ...own.map((segment) => segment.seq)) + 1
       await transport.write(logFile(me.deviceId, seq), segmentText(me.deviceId, seq, changes), {
         create: true,
       })

@@ -8,10 +8,11 @@ const DAY = 86_400_000
 
 describe('the sync state document', () => {
   it('is this computer’s own: not exported, not synced, not in backups; settings stay per computer', () => {
-    expect(SYNCED_KEYS).not.toContain('syncState')
+    for (const keys of [SYNCED_KEYS, EXPORTED_KEYS, BACKED_UP_KEYS]) {
+      expect(keys).not.toContain('syncState')
+      expect(keys).not.toContain('syncItems')
+    }
     expect(SYNCED_KEYS).not.toContain('systemSettings')
-    expect(EXPORTED_KEYS).not.toContain('syncState')
-    expect(BACKED_UP_KEYS).not.toContain('syncState')
     expect(SYNCED_KEYS).toEqual(expect.arrayContaining(['todoList', 'notes', 'plans', 'trash']))
   })
 

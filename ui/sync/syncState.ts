@@ -28,6 +28,7 @@ export interface ItemState {
 }
 
 export type ItemTable = Record<string, ItemState>
+export type ItemTables = Record<SyncedDocument, ItemTable>
 
 export type SyncTarget =
   | { kind: 'none' }
@@ -66,11 +67,19 @@ export interface SyncState {
   /** The name written in its device file, so it is written again only when it changes. */
   announcedName: string | null
   peers: Record<string, PeerState>
-  items: Record<SyncedDocument, ItemTable>
+  items: ItemTables
   /** Set by a restore from a backup of that time (ms), until the next round has looked at it. */
   restoredFrom: number | null
   lastSync: LastSync | null
 }
+
+/**
+ * What the `syncState` document holds: the state without its item tables.
+ * Those change only when an item does, while the rest changes every round,
+ * so they are saved apart (`syncItems`). An older stored form still holds
+ * them here, in `items`.
+ */
+export type StoredSyncState = Omit<SyncState, 'items'> & { items?: ItemTables }
 
 export function newDeviceId(random: () => number = Math.random): string {
   const part = () =>
@@ -84,7 +93,7 @@ export function defaultDeviceName(deviceId: string): string {
   return `电脑 ${deviceId.slice(0, 4).toUpperCase()}`
 }
 
-export function emptyItems(): Record<SyncedDocument, ItemTable> {
+export function emptyItems(): ItemTables {
   return { todoList: {}, notes: {}, plans: {} }
 }
 
@@ -161,7 +170,7 @@ function readPeers(value: unknown): Record<string, PeerState> {
   return peers
 }
 
-function readItems(value: unknown): { items: Record<SyncedDocument, ItemTable>; dropped: boolean } {
+function readItems(value: unknown): { items: ItemTables; dropped: boolean } {
   const items = emptyItems()
   let dropped = false
   if (!isRecord(value)) return { items, dropped: value !== undefined }
@@ -189,13 +198,12 @@ function readLastSync(value: unknown): LastSync | null {
  * else that cannot be read takes its default, which at worst costs a fuller
  * round (items are compared again and sent again).
  */
-export function parseSyncState(value: unknown): Parsed<SyncState> {
+export function parseSyncState(value: unknown): Parsed<StoredSyncState> {
   if (!isRecord(value) || typeof value.deviceId !== 'string' || value.deviceId === '') {
     return { ok: false, error: new TypeError('the stored sync state has no device id') }
   }
   const base = freshSyncState(value.deviceId)
-  const { items, dropped } = readItems(value.items)
-  const state: SyncState = {
+  const state: StoredSyncState = {
     deviceId: value.deviceId,
     deviceName:
       typeof value.deviceName === 'string' && value.deviceName.trim() !== ''
@@ -210,15 +218,45 @@ export function parseSyncState(value: unknown): Parsed<SyncState> {
     snapshotSeq: isCount(value.snapshotSeq) ? value.snapshotSeq : 0,
     announcedName: typeof value.announcedName === 'string' ? value.announcedName : null,
     peers: readPeers(value.peers),
-    items,
     restoredFrom: typeof value.restoredFrom === 'number' ? value.restoredFrom : null,
     lastSync: readLastSync(value.lastSync),
   }
-  if (!dropped) return { ok: true, value: state }
-  // Items dropped: nothing was sent for them yet as far as we know, so send all again.
+  if (value.items === undefined) return { ok: true, value: state }
+  // The older form, with the tables inside.
+  const items = parseSyncItems(value.items)
+  if (!items.ok) return { ok: true, value: { ...state, sentUpTo: null }, repaired: items.error }
+  if (!items.repaired) return { ok: true, value: { ...state, items: items.value } }
   return {
     ok: true,
-    value: { ...state, sentUpTo: null },
+    value: { ...state, items: items.value, sentUpTo: null },
+    repaired: items.repaired,
+  }
+}
+
+/**
+ * The stored item tables. Items that cannot be read are dropped: nothing was
+ * sent for them as far as we know, so the state that goes with them sends
+ * everything again (see `withItems`).
+ */
+export function parseSyncItems(value: unknown): Parsed<ItemTables> {
+  if (!isRecord(value)) {
+    return { ok: false, error: new TypeError('the stored sync items are not a table') }
+  }
+  const { items, dropped } = readItems(value)
+  if (!dropped) return { ok: true, value: items }
+  return {
+    ok: true,
+    value: items,
     repaired: new TypeError('the stored sync state holds items that cannot be read'),
   }
+}
+
+/** The state with its item tables; `complete` false when some could not be read. */
+export function withItems(
+  stored: StoredSyncState,
+  items: ItemTables | null,
+  complete: boolean,
+): SyncState {
+  const state: SyncState = { ...stored, items: items ?? stored.items ?? emptyItems() }
+  return complete ? state : { ...state, sentUpTo: null }
 }

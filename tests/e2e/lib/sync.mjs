@@ -144,7 +144,9 @@ export async function syncNow(app, { agree = true } = {}) {
         const list = await app.session.execute(() => window.__veskSyncSeen)
         const start = list.indexOf('正在同步…')
         const end = list.at(-1)
-        return start >= 0 && list.length > start + 1 && end !== '正在同步…' && list
+        if (start >= 0 && list.length > start + 1 && end !== '正在同步…') return list
+        // Said if it never ends: what the group showed meanwhile.
+        throw new Error(`seen ${JSON.stringify(list)}`)
       },
       { message: 'the sync round to end' },
     )
