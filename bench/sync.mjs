@@ -43,12 +43,22 @@ function written(before, after) {
 /**
  * A round timed in the page, from the last click that started it (" 立即同步 "
  * or the answer to its question) to its status line, without the driver's
- * polling; `driverMs` is the same seen from here.
+ * polling; `driverMs` is the same seen from here; `heldMs` the longest the
+ * page's thread was held during the round (a 5 ms beat's longest gap).
  */
 async function timed(app, run) {
   await app.session.execute(() => {
     window.__benchMarks = []
     const mark = (what) => window.__benchMarks.push([what, performance.now()])
+    // The page's thread: each time it was held past a 5 ms beat, and until when.
+    window.__benchHeld = []
+    let last = performance.now()
+    clearInterval(window.__benchBeat)
+    window.__benchBeat = setInterval(() => {
+      const now = performance.now()
+      if (now - last > 20) window.__benchHeld.push([now, now - last])
+      last = now
+    }, 5)
     if (!window.__benchClicks) {
       window.__benchClicks = true
       const started = '.sync-group__now, .sync-group .confirm-dialog__confirm'
@@ -69,9 +79,17 @@ async function timed(app, run) {
   const status = await run()
   const driverMs = Math.round(performance.now() - start)
   const marks = await app.session.execute(() => window.__benchMarks)
+  const held = await app.session.execute(() => window.__benchHeld)
   const clicked = marks.filter(([what]) => what === 'click').at(-1)?.[1]
   const ended = marks.find(([what, at]) => at >= clicked && what === status)?.[1]
-  return { ms: Math.round(ended - clicked), driverMs, status }
+  // Holds that ended in the round and began after the click.
+  const heldMs = Math.round(
+    Math.max(
+      0,
+      ...held.filter(([at, gap]) => at - gap >= clicked && at <= ended).map(([, gap]) => gap),
+    ),
+  )
+  return { ms: Math.round(ended - clicked), driverMs, heldMs, status }
 }
 
 const server = await startWebdav()

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import {
   allChanges,
+  compareInSlices,
   conflictTitle,
   detectLocalChanges,
   itemKey,
@@ -11,7 +12,7 @@ import {
   type LocalLists,
 } from './changes'
 import { flatten, isAlive, unflatten } from './flatten'
-import { HybridClock } from './hlc'
+import { HybridClock, wallOf } from './hlc'
 import { emptyItems, type SyncedDocument } from './syncState'
 import { card, note, plan } from './simulatedComputer'
 
@@ -279,6 +280,30 @@ describe('local changes against the version last agreed on', () => {
     const lists = { ...noLists(), notes: [note('n1', 't', 'c')] }
     const first = detectLocalChanges(emptyItems(), lists, clock, options)
     expect(detectLocalChanges(first.items, lists, clock, options).changed).toBe(0)
+  })
+
+  it('compared ahead in slices, giving the thread back: the same changes are found', async () => {
+    const clock = new HybridClock('A', () => 1)
+    const notes = Array.from({ length: 30 }, (_, i) => note(`n${i}`, `第${i}篇`, '内容'))
+    const agreed = detectLocalChanges(emptyItems(), { ...noLists(), notes }, clock, options).items
+    // A new run: new record objects, two of them edited, one new.
+    const now = notes.map((n) => ({ ...n }))
+    now[3] = { ...now[3], title: '改过' }
+    now[17] = { ...now[17], content: '改过' }
+    const lists = { ...noLists(), notes: [...now, note('n30', '新', '')] }
+    let pauses = 0
+    await compareInSlices(agreed, lists, async () => void (pauses += 1), 0)
+    expect(pauses).toBeGreaterThanOrEqual(30)
+    const later = new HybridClock('A', () => 2)
+    const found = detectLocalChanges(agreed, lists, later, options)
+    const plain = detectLocalChanges(agreed, structuredClone(lists), later, options)
+    expect(found.changed).toBe(plain.changed)
+    expect(found.changed).toBeGreaterThanOrEqual(3)
+    const changedIds = (items: ItemTables) =>
+      Object.values(items.notes)
+        .filter((item) => Object.values(item.s).some((stamp) => wallOf(stamp) === 2))
+        .map((item) => item.id)
+    expect(changedIds(found.items).sort()).toEqual(['n17', 'n3', 'n30'])
   })
 
   it('a record flattened and rebuilt is the same record, field order included', () => {

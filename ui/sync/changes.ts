@@ -172,6 +172,35 @@ export const applyKey = (doc: SyncedDocument, key: string): string => `${doc}\n$
 const matched = new WeakMap<object, Record<string, JsonValue>>()
 
 /**
+ * Compares the records not yet found equal to their agreed version, giving
+ * the page's thread back (`pause`) every `sliceMs`: the first round after a
+ * start looks at every record once, thousands with years of data, and must
+ * not hold the window meanwhile. `detectLocalChanges` then looks again only
+ * at what changed. Records and versions are never changed in place, so what
+ * is found stays true while the lists change during a pause.
+ */
+export async function compareInSlices(
+  tables: ItemTables,
+  lists: LocalLists,
+  pause: () => Promise<void>,
+  sliceMs = 8,
+): Promise<void> {
+  let sliceStart = performance.now()
+  for (const doc of SYNCED_DOCUMENTS) {
+    for (const record of lists[doc]) {
+      if (!isSyncedRecord(record)) continue
+      const old = tables[doc][itemKey(record.id)]
+      if (!old || matched.get(record) === old.v) continue
+      if (changedKeys(flatten(doc, record), old).length === 0) matched.set(record, old.v)
+      if (performance.now() - sliceStart >= sliceMs) {
+        await pause()
+        sliceStart = performance.now()
+      }
+    }
+  }
+}
+
+/**
  * Stamps every field that differs from the version last agreed on. A record
  * gone from its list is deleted (its "$" becomes false); a record back from
  * the trash lives again.

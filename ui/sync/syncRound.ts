@@ -12,6 +12,7 @@
 import type { Trash } from '../trash/trash'
 import {
   allChanges,
+  compareInSlices,
   detectLocalChanges,
   firstChanges,
   forgetOldDeletions,
@@ -66,6 +67,8 @@ export interface RoundDeps {
   saveState(state: SyncState): Promise<boolean>
   now(): number
   random?: () => number
+  /** Gives the page's thread back for a moment; without it, records are compared in one go. */
+  pause?: () => Promise<void>
 }
 
 /** What the user agreed to in answer to an earlier round's question. */
@@ -217,6 +220,10 @@ function isEmptyApplication(application: Application): boolean {
 
 export async function syncRound(deps: RoundDeps, consent: Consent = {}): Promise<RoundResult> {
   const { transport, local } = deps
+  if (deps.pause) {
+    const ahead = local.lists()
+    if (ahead !== null) await compareInSlices(deps.loadState().items, ahead, deps.pause)
+  }
   const state = deps.loadState()
   const now = deps.now()
   const me = { deviceId: state.deviceId, deviceName: state.deviceName }

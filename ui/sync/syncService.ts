@@ -89,6 +89,7 @@ async function round(): Promise<RoundResult> {
         saveState: saveSyncState,
         now: () => Date.now(),
         random: randomUnit,
+        pause: () => new Promise((resolve) => setTimeout(resolve, 0)),
       },
       consent,
     )
