@@ -5,6 +5,7 @@ import { test, describe, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { readdirSync, writeFileSync } from 'node:fs'
 import { documentsFolder, launchApp, waitFor, writeDocuments } from './lib/app.mjs'
+import { recordToasts, recordedToasts, waitForToast } from './lib/toasts.mjs'
 
 const HOME = 'vesk://localhost/'
 
@@ -255,6 +256,8 @@ describe('dashboard', () => {
     assert.equal(await text(app.session, '.today__summary'), '今日任务完成情况：1/4 (25%)')
     const storedBefore = JSON.parse(await app.storage('todoList'))
 
+    // The message hides itself after a few seconds: recorded as it appears.
+    await recordToasts(app, '.dashboard__feedback')
     const task = await app.session.find(`[data-task-id="e2"] .todo-card__task-text`)
     await task.click()
     const stored = await waitFor(
@@ -268,10 +271,7 @@ describe('dashboard', () => {
     storedBefore[0].tasks[1].completed = true
     assert.deepEqual(stored, storedBefore)
 
-    const message = await waitFor(
-      () => app.session.execute(() => document.querySelector('.dashboard__feedback')?.textContent),
-      { message: 'the completion message' },
-    )
+    const message = await waitForToast(app, /已完成/, 'the completion message')
     assert.equal(message.replace(/\s+/g, ' ').trim(), '✓ 任务"写日记"已完成！')
     assert.equal(await text(app.session, '.today__summary'), '今日任务完成情况：2/4 (50%)')
     await saveScreenshot(app, 'dashboard-ticked')
@@ -281,6 +281,7 @@ describe('dashboard', () => {
     })
 
     // Unticking is stored too, and says nothing.
+    await recordToasts(app, '.dashboard__feedback')
     await (await app.session.find(`[data-task-id="t1"] .todo-card__task-check`)).click()
     await waitFor(
       async () => {
@@ -289,7 +290,7 @@ describe('dashboard', () => {
       },
       { message: 'the untick to be stored' },
     )
-    assert.equal((await app.session.findAll('.dashboard__feedback')).length, 0)
+    assert.deepEqual(await recordedToasts(app), [])
 
     // " 查看全部 " leads to the todo page, where the ticked task is done.
     await (await app.session.find('.today__all')).click()
