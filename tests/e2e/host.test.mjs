@@ -415,14 +415,18 @@ describe('web view behaviour the UI relies on', () => {
 
   test('a generated download is saved through the Save dialog byte for byte', async () => {
     const text = '{\n  "名称": "导出 ✅ 😀",\n  "n": 1\n}'
+    // Clicked after the script has answered: the Save dialog runs modally, and a
+    // loaded machine can open it before the driver has the script's answer.
     await app.session.execute((content) => {
       const blob = new Blob([content], { type: 'application/json' })
       const link = document.createElement('a')
       link.href = URL.createObjectURL(blob)
       link.download = 'all-data.json'
       document.body.append(link)
-      link.click()
-      link.remove()
+      setTimeout(() => {
+        link.click()
+        link.remove()
+      }, 0)
     }, text)
     // The native Save dialog opens with the name filled in; accept it.
     const dialog = await waitFor(

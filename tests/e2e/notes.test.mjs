@@ -337,16 +337,26 @@ describe("the Markdown kit runs from the app alone", () => {
     assert.equal(editor.height, 400);
     assert.equal(editor.xss, null);
     // The editing area highlights the fenced Python: its definition came from our assets.
+    // The editor parses in the background for 3 s of every 30 s, and gets more only
+    // while it has focus: on a crowded machine the first 3 s can run out before the
+    // Python arrives, so the look focuses the editor (as the user's first click would).
     await waitFor(
       () =>
-        app.session.execute(() =>
-          [...document.querySelectorAll(".note-form .cm-line")].some(
+        app.session.execute(() => {
+          const highlighted = [
+            ...document.querySelectorAll(".note-form .cm-line"),
+          ].some(
             (line) =>
               line.textContent.startsWith("def greet") &&
               line.querySelector("span")?.textContent === "def",
-          ),
-        ),
-      { message: "Python highlighted in the editing area" },
+          );
+          const editor = document.querySelector(".note-form .cm-content");
+          if (!highlighted && editor && document.activeElement !== editor) {
+            editor.focus();
+          }
+          return highlighted;
+        }),
+      { timeout: 180000, message: "Python highlighted in the editing area" },
     );
     await screenshot(app, "kit-editor");
 
