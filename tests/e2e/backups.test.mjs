@@ -29,7 +29,8 @@ const SETTINGS = {
   navbarBackgroundColor: '#aa80c6',
   timelineHeaderBackgroundColor: '#6bc0f5',
   todoListHeaderBackgroundColor: '#6bc0f5',
-  reminderTimes: [{ time: 3600, enabled: true }],
+  // Off: no reminder popup may cover the page, whatever the real time of day.
+  reminderTimes: [{ time: 3600, enabled: false }],
   clockBackground: 'linear-gradient(135deg, #ff6b6b, #a866ee, #5b7fff, #33d9b2)',
   syncFirstTaskWithTitle: true,
   muteFinishedTodos: true,

@@ -39,7 +39,11 @@ describe('fonts in the real window', () => {
   let app
   before(async () => {
     app = await launchApp()
-    await seed(app, { todoList: JSON.stringify(ICONS.map(card)) })
+    await seed(app, {
+      // No reminder popup may cover the cards, whatever the real time of day.
+      systemSettings: JSON.stringify({ reminderTimes: [{ time: 3600, enabled: false }] }),
+      todoList: JSON.stringify(ICONS.map(card)),
+    })
   })
   after(() => stopApp(app))
 

@@ -55,12 +55,16 @@ async function storedCard(app, title) {
   )
 }
 
+// No reminder popup may cover the page: with the real clock in the hour before a
+// card's time, one would come up before the page's clock is moved.
+const SETTINGS = JSON.stringify({ reminderTimes: [{ time: 3600, enabled: false }] })
+
 describe('recurring rules from the dialog', () => {
   test('an every-2-days card and a last-day-of-month card are on the agenda on their days', async () => {
     const app = await launchApp()
     try {
       const { session } = app
-      await seed(app, { todoList: '[]' })
+      await seed(app, { systemSettings: SETTINGS, todoList: '[]' })
       // Thursday 30 January 2025: the every-2-days card counts from here.
       await setPageDate(session, [2025, 1, 30])
       await createCard(app, {
@@ -107,7 +111,7 @@ describe('recurring rules from the dialog', () => {
         bgColor: '#FFD6E7',
         occurrenceDate: '2025-04-28',
       }
-      await seed(app, { todoList: JSON.stringify([daily]) })
+      await seed(app, { systemSettings: SETTINGS, todoList: JSON.stringify([daily]) })
       // Monday 28 April 2025.
       await setPageDate(session, [2025, 4, 28])
       await (await session.find(`${cardCss(daily.id)} .todo-card__edit`)).click()
