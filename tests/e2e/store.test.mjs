@@ -178,7 +178,8 @@ describe('the documents on disk', () => {
       } finally {
         await app?.stop()
         await killEveryProcessOf(home.path)
-        execFileSync('umount', [home.dataFolder])
+        // Lazily: on a loaded machine a killed process can still hold the folder a moment.
+        execFileSync('umount', ['--lazy', home.dataFolder])
         await home.dispose()
       }
     },
