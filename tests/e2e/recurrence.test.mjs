@@ -101,10 +101,12 @@ describe('recurring rules from the dialog', () => {
     const app = await launchApp()
     try {
       const { session } = app
+      // Twelve hours from the real time: no due-time popup can cover the card meanwhile.
+      const at = `${String((new Date().getHours() + 12) % 24).padStart(2, '0')}:00:00`
       const daily = {
         id: '1700000000010',
         title: '晨跑',
-        datetime: '07:00:00',
+        datetime: at,
         type: 'day',
         tasks: [{ id: 't1', content: '跑3公里', completed: false }],
         icon: '⭐',
@@ -152,7 +154,7 @@ describe('recurring rules from the dialog', () => {
         },
         {
           title: '晨跑',
-          datetime: '07:00:00',
+          datetime: at,
           dayOfWeek: 1,
           weekdays: [1, 3, 5],
           endDate: '2025-05-31',
@@ -165,7 +167,7 @@ describe('recurring rules from the dialog', () => {
       await waitFor(
         async () =>
           (await textOf(session, `${cardCss(daily.id)} .todo-card__date`)) ===
-          '周一、三、五 07:00:00 至2025-05-31',
+          `周一、三、五 ${at} 至2025-05-31`,
         { message: 'the new rule on the card' },
       )
 
