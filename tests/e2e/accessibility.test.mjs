@@ -4,7 +4,7 @@ import { test, describe, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
 import { createRequire } from 'node:module'
-import { launchApp, makeHome, waitFor, writeDocuments } from './lib/app.mjs'
+import { QUIET_REMINDERS, launchApp, makeHome, waitFor, writeDocuments } from './lib/app.mjs'
 
 const require = createRequire(new URL('../../ui/package.json', import.meta.url))
 const AXE = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8')
@@ -136,6 +136,8 @@ describe('accessibility audit', () => {
   before(async () => {
     const home = makeHome()
     writeDocuments(home, {
+      // The cards are due today at 23:59: no popup may cover the pages audited.
+      systemSettings: JSON.stringify(QUIET_REMINDERS),
       todoList: JSON.stringify([CARD, DAILY]),
       notes: JSON.stringify([NOTE]),
       plans: JSON.stringify([PLAN]),

@@ -35,7 +35,8 @@ const SETTINGS = {
   syncFirstTaskWithTitle: true,
   muteFinishedTodos: true,
   backgroundMode: false,
-  remindAtDue: true,
+  // Off too, for the same reason.
+  remindAtDue: false,
   appearance: 'system',
 }
 

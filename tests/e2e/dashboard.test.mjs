@@ -13,6 +13,7 @@ const SETTINGS = {
   clockBackground: 'rgb(10, 20, 30)',
   // No reminder popup may cover the page while the test runs.
   reminderTimes: [{ time: 3600, enabled: false }],
+  remindAtDue: false,
 }
 
 const note = (id, title, content, createdAt) => ({

@@ -10,6 +10,7 @@ import { KEY, doubleClick, seed, stopApp } from './lib/todo.mjs'
 const SETTINGS = {
   // No reminder popup may cover the page while the test runs.
   reminderTimes: [{ time: 3600, enabled: false }],
+  remindAtDue: false,
 }
 
 const CARD = {

@@ -41,7 +41,10 @@ describe('fonts in the real window', () => {
     app = await launchApp()
     await seed(app, {
       // No reminder popup may cover the cards, whatever the real time of day.
-      systemSettings: JSON.stringify({ reminderTimes: [{ time: 3600, enabled: false }] }),
+      systemSettings: JSON.stringify({
+        reminderTimes: [{ time: 3600, enabled: false }],
+        remindAtDue: false,
+      }),
       todoList: JSON.stringify(ICONS.map(card)),
     })
   })

@@ -12,7 +12,7 @@ import { KEY, open, seed, stopApp } from './lib/todo.mjs'
 
 const WAIT = { timeout: 60_000 }
 
-const SETTINGS = { reminderTimes: [{ time: 3600, enabled: false }] }
+const SETTINGS = { reminderTimes: [{ time: 3600, enabled: false }], remindAtDue: false }
 const NOTE = {
   id: 'note-1',
   createdAt: 1,

@@ -57,7 +57,10 @@ async function storedCard(app, title) {
 
 // No reminder popup may cover the page: with the real clock in the hour before a
 // card's time, one would come up before the page's clock is moved.
-const SETTINGS = JSON.stringify({ reminderTimes: [{ time: 3600, enabled: false }] })
+const SETTINGS = JSON.stringify({
+  reminderTimes: [{ time: 3600, enabled: false }],
+  remindAtDue: false,
+})
 
 describe('recurring rules from the dialog', () => {
   test('an every-2-days card and a last-day-of-month card are on the agenda on their days', async () => {

@@ -94,13 +94,18 @@ describe('never missed, never twice, snooze', () => {
 
       // 稍后提醒 closes it and keeps a snooze ten minutes ahead.
       assert.equal(await textOf(session, '.reminder-modal__snooze'), '稍后提醒')
+      const pressedFrom = await session.execute(() => Date.now())
       await pressPopupButton(session, '.reminder-modal__snooze')
       const [snooze] = await waitFor(() => storedJson(app, 'reminderSnoozes'), {
         message: 'the snooze stored',
       })
-      const snoozedAt = await session.execute(() => Date.now())
+      const pressedBy = await session.execute(() => Date.now())
       assert.equal(snooze.id, `${card.id}@${due.stored}-${LEAD_S}`)
-      assert.ok(Math.abs(snooze.until - (snoozedAt + 600_000)) < 5000)
+      // Ten minutes from the press, whenever between these two readings it landed.
+      assert.ok(
+        snooze.until >= pressedFrom + 600_000 && snooze.until <= pressedBy + 600_000,
+        `until ${snooze.until - pressedFrom} ms after the first reading`,
+      )
 
       // Other pages and back, and a title
       // edit: the same occurrence, so no second reminder.

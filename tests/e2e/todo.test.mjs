@@ -6,7 +6,14 @@ import { test, describe, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { readdirSync, readFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { documentsFolder, launchApp, waitFor } from './lib/app.mjs'
+import {
+  QUIET_REMINDERS,
+  documentsFolder,
+  launchApp,
+  makeHome,
+  waitFor,
+  writeDocuments,
+} from './lib/app.mjs'
 import {
   COLOR_PALETTE,
   ICON_PALETTE,
@@ -24,6 +31,9 @@ import {
   textOf,
   textsOf,
 } from './lib/todo.mjs'
+
+// The cards made here sit at fixed times of day; no popup may cover them.
+const QUIET = JSON.stringify(QUIET_REMINDERS)
 
 const DATED_EMPTY = '暂无待办事项，点击右上角"新增待办"添加'
 
@@ -47,7 +57,9 @@ const waitForCard = (app, title, check, message) =>
 describe('todo cards through the UI', () => {
   let app
   before(async () => {
-    app = await launchApp()
+    const home = makeHome()
+    writeDocuments(home, { systemSettings: QUIET })
+    app = await launchApp({ home })
     await open(app)
   })
   after(() => stopApp(app))
@@ -347,7 +359,7 @@ describe('stored cards: load order, dated groups, timeline, unreadable text', ()
       card('4', '三月清早', 'normal', '2025-03-01 08:00:00', [['d', false]]),
       card('5', '每周三', 'week', '09:30:00', [], { dayOfWeek: 3, occurrenceDate: '2025-02-26' }),
     ]
-    await seed(app, { todoList: JSON.stringify(stored) })
+    await seed(app, { systemSettings: QUIET, todoList: JSON.stringify(stored) })
     await waitFor(async () => (await textsOf(session, '.todo-list__date')).length === 2, {
       message: 'the dated groups',
     })
@@ -404,7 +416,7 @@ describe('stored cards: load order, dated groups, timeline, unreadable text', ()
   ]) {
     test(`unreadable todoList (${name}): no cards; the text is kept before the first write`, async () => {
       const { session } = app
-      await seed(app, { todoList: text })
+      await seed(app, { systemSettings: QUIET, todoList: text })
       assert.equal((await session.findAll('.todo-card')).length, 0)
       assert.equal(await textOf(session, '.todo-list__empty--dated'), DATED_EMPTY)
       assert.equal(await textOf(session, '.todo-list__recurring-row .todo-list__empty'), '暂无待办')

@@ -16,6 +16,17 @@ export const appBinary = process.env.VESK_APP_BINARY ?? join(buildDir, 'veskapp-
 export const x11Tool = join(buildDir, 'x11_tool')
 export const UI_ORIGIN = 'vesk://localhost'
 
+/**
+ * Settings under which no reminder comes up, neither ahead nor at the due
+ * moment: for tests of anything else that store cards at fixed times of day,
+ * whose popup would otherwise cover the page whenever the real clock nears
+ * one of them.
+ */
+export const QUIET_REMINDERS = Object.freeze({
+  reminderTimes: [{ time: 3600, enabled: false }],
+  remindAtDue: false,
+})
+
 function freePort() {
   return new Promise((res, rej) => {
     const server = createServer()
