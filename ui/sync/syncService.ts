@@ -4,7 +4,9 @@
 import { shallowRef } from 'vue'
 import { autoBackup } from '../backups/backups'
 import { invoke } from '../shared/bridge'
+import { AppStore } from '../store/AppStore'
 import { documents } from '../store/documents'
+import type { Note } from '../store/types'
 import { onStoredWrite, storageKind } from '../store/storage'
 import { readTrash } from '../trash/trashService'
 import type { Application } from './apply'
@@ -39,6 +41,11 @@ const local: SyncLocal = {
       const saves: Promise<boolean>[] = []
       if (application.trash) saves.push(documents.trash.save(application.trash))
       for (const [doc, list] of Object.entries(application.lists)) {
+        if (doc === 'notes') {
+          // Through the page's store, which holds the notes it shows and saves.
+          saves.push(AppStore.takeSyncedNotes(list as Note[]))
+          continue
+        }
         const document = documents[doc as keyof LocalLists] as typeof documents.todoList
         saves.push(document.save(list))
       }
