@@ -9,8 +9,16 @@ import { join } from 'node:path'
 import { killEveryProcessOf, launchApp, makeHome, waitFor, writeDocuments } from './lib/app.mjs'
 import { APP_DIALOGS_ENV } from './lib/appDialogs.mjs'
 import { startBareBus, startKeyring } from './lib/keyring.mjs'
-import { openSettings, seed } from './lib/settings.mjs'
-import { chooseFolder, enterServer, lastSyncLine, stored, switchOn, syncNow } from './lib/sync.mjs'
+import { openPage, openSettings, seed } from './lib/settings.mjs'
+import {
+  chooseFolder,
+  enterServer,
+  lastSyncLine,
+  stored,
+  switchOff,
+  switchOn,
+  syncNow,
+} from './lib/sync.mjs'
 import { startWebdav } from './lib/webdav.mjs'
 
 const at = Date.UTC(2026, 11, 1, 8)
@@ -74,6 +82,32 @@ async function twoComputers() {
   }
 }
 
+const SELECT_ALL = '\uE009a\uE000'
+
+/** Replaces a note's text as the user does: found by its title, its ✏️, the editor, 保存. */
+async function editNoteText(app, id, title, text) {
+  await openPage(app, '笔记', '.notes-page')
+  // The page draws only the cards in view: the search brings this one up.
+  const search = await app.session.find('.notes-page__search')
+  await search.clear()
+  await search.type(title)
+  await (await waitFor(() => app.session.find(`[data-note-id="${id}"] .note-item__edit`))).click()
+  const editor = await waitFor(() => app.session.find('.note-form .cm-content'), {
+    message: 'the note editor',
+  })
+  await editor.click()
+  // Apart: the chord and the text in one call leave the editor as it was.
+  await editor.type(SELECT_ALL)
+  await editor.type(text)
+  const holds = () =>
+    app.session.execute(() => document.querySelector('.note-form .cm-content').textContent)
+  await waitFor(async () => (await holds()) === text, { message: `the editor holding ${text}` })
+  await (await app.session.find('.note-form__save')).click()
+  await waitFor(() => byId(stored(app.home, 'notes'), id)?.content === text, {
+    message: `the text of ${id} saved`,
+  })
+}
+
 function assertHasAllOfA(home) {
   assert.deepEqual(byId(stored(home, 'todoList'), card.id), card)
   assert.deepEqual(byId(stored(home, 'plans'), plan.id), plan)
@@ -127,14 +161,11 @@ describe('sync through a folder', { timeout: 1800000 }, () => {
 
   test('concurrent edits of one note keep both versions: a conflict copy', async () => {
     const { a, b } = pair
-    const edited = (home, content) =>
-      JSON.stringify(
-        stored(home, 'notes').map((n) =>
-          n.id === 'note-shared' ? { ...n, content, updatedAt: Date.now() } : n,
-        ),
-      )
-    await seed(a, { notes: edited(a.home, 'A 改的周报') })
-    await seed(b, { notes: edited(b.home, 'B 改的周报') })
+    // B stays offline until both have edited, so neither edit has seen the other.
+    await switchOff(b)
+    await editNoteText(a, 'note-shared', '周报', 'A 改的周报')
+    await editNoteText(b, 'note-shared', '周报', 'B 改的周报')
+    await switchOn(b)
     await syncNow(a)
     await syncNow(b)
     await syncNow(a)

@@ -129,6 +129,15 @@ export const AppStore = {
     return true
   },
 
+  /**
+   * The notes as a sync merged them: on screen at once, and written. The
+   * page's list is then the merged one, so its next save keeps the merge.
+   */
+  takeSyncedNotes(notes: readonly Note[]): Promise<boolean> {
+    takeNotes([...notes])
+    return saveNotes()
+  },
+
   toggleNotesSortOrder(): void {
     state.notesSortOrder = state.notesSortOrder === 'asc' ? 'desc' : 'asc'
   },
@@ -175,7 +184,9 @@ function saveSettings(): Promise<boolean> {
 }
 
 function saveNotes(): Promise<boolean> {
-  return notesDocument.save(toRaw(state.notes))
+  // A list of its own: the store changes `state.notes` in place, and a sync
+  // round tells an edit saved while it ran by the stored list being new.
+  return notesDocument.save([...toRaw(state.notes)])
 }
 
 function copyDefaultSettings(): SystemSettings {

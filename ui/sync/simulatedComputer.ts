@@ -18,6 +18,8 @@ export class SimulatedComputer {
   failBackup = false
   failApply = false
   unreadable = false
+  /** Runs while a round waits on its backup: the user saving an edit meanwhile. */
+  duringBackup: (() => void) | null = null
   /** Added to the shared test time: a clock that is wrong by this much. */
   skewMs = 0
 
@@ -38,7 +40,8 @@ export class SimulatedComputer {
       {
         transport: this.target.transport(),
         local: {
-          lists: () => (this.unreadable ? null : (this.lists as LocalLists)),
+          // A new holder at each read, as the page's store gives.
+          lists: () => (this.unreadable ? null : ({ ...this.lists } as LocalLists)),
           trash: () => this.trash,
           apply: async (application: Application) => {
             if (this.failApply) return false
@@ -49,6 +52,8 @@ export class SimulatedComputer {
             return true
           },
           backUp: async () => {
+            await Promise.resolve()
+            this.duringBackup?.()
             if (this.failBackup) throw new Error('disk full')
             this.backups += 1
           },

@@ -13,8 +13,10 @@ import { MemoryTarget } from './memoryTransport'
 import { SimulatedComputer, card, note, plan } from './simulatedComputer'
 import {
   APPLY_FAILED_MESSAGE,
+  ATTEMPTS_WHILE_EDITING,
   BACKUP_FAILED_MESSAGE,
   DAMAGED_IDENTITY_MESSAGE,
+  KEPT_EDITING_MESSAGE,
   LOCAL_UNREADABLE_MESSAGE,
   NEWER_FORMAT_MESSAGE,
   SNAPSHOT_EVERY,
@@ -243,6 +245,99 @@ describe('a round cut off half-way', () => {
     b.failBackup = true
     expect(await b.round()).toMatchObject({ kind: 'failed', message: BACKUP_FAILED_MESSAGE })
     expect(b.lists.notes).toEqual([])
+  })
+})
+
+describe('an edit saved while a round waits on the target or its backup', () => {
+  /** The user's edit on B, made once at the moment `when` names. */
+  const moments: [string, (edit: () => void) => void][] = [
+    [
+      "reading A's segment",
+      (edit) => {
+        target.failWith = (operation, name) => {
+          if (operation === 'read' && name.startsWith(`${DEVICES_DIR}/devA/log-`)) {
+            target.failWith = null
+            edit()
+          }
+          return null
+        }
+      },
+    ],
+    [
+      'writing its own segment',
+      (edit) => {
+        target.failWith = (operation, name) => {
+          if (operation === 'write' && name.startsWith(`${DEVICES_DIR}/devB/log-`)) {
+            target.failWith = null
+            edit()
+          }
+          return null
+        }
+      },
+    ],
+    [
+      'taking its backup',
+      (edit) => {
+        b.duringBackup = () => {
+          b.duringBackup = null
+          edit()
+        }
+      },
+    ],
+  ]
+
+  /** What B's log segments carry, by item and field: each once. */
+  const sentByB = () =>
+    [...target.files]
+      .filter(([name]) => name.startsWith(`${DEVICES_DIR}/devB/log-`))
+      .flatMap(([, file]) => {
+        const read = readSegment(file.text)
+        if (!read.ok) throw new Error('a damaged segment')
+        return read.value.changes.flatMap((change) =>
+          Object.keys(change.s).map((field) => `${String(change.id)} ${field}`),
+        )
+      })
+
+  it.each(moments)(
+    'while %s: the edit is kept, the round still applies, and it reaches A',
+    async (_, when) => {
+      a.add('notes', note('n1', '周报', '初稿'))
+      await syncAll(a, b)
+      later()
+      a.edit('notes', 'n1', { content: 'A 改的' })
+      await syncAll(a)
+      b.add('notes', note('n2', 'B 的', '买菜'))
+      when(() => b.edit('notes', 'n1', { title: 'B 改的标题' }))
+
+      expect(await b.round()).toMatchObject({ kind: 'done', received: 1 })
+      expect(b.find('notes', 'n1')).toMatchObject({ title: 'B 改的标题', content: 'A 改的' })
+      expect(b.find('notes', 'n2')).toBeDefined()
+      await syncAll(a)
+      expect(a.lists).toEqual(b.lists)
+      const sent = sentByB()
+      expect(sent).toEqual([...new Set(sent)])
+    },
+  )
+
+  it('an edit at every attempt: the round gives up without writing over one, the next completes', async () => {
+    a.add('notes', note('n1', '周报', '初稿'))
+    await syncAll(a, b)
+    a.edit('notes', 'n1', { content: 'A 改的' })
+    await syncAll(a)
+    let edits = 0
+    b.duringBackup = () => {
+      edits += 1
+      b.add('todoList', card(`c${edits}`, `第 ${edits} 张`))
+    }
+    expect(await b.round()).toMatchObject({ kind: 'failed', message: KEPT_EDITING_MESSAGE })
+    expect(edits).toBe(ATTEMPTS_WHILE_EDITING)
+    expect(b.find('notes', 'n1')?.content).toBe('初稿')
+    expect(b.lists.todoList).toHaveLength(ATTEMPTS_WHILE_EDITING)
+
+    b.duringBackup = null
+    await syncAll(b, a)
+    expect(b.find('notes', 'n1')?.content).toBe('A 改的')
+    expect(a.lists).toEqual(b.lists)
   })
 })
 
@@ -514,14 +609,18 @@ describe('after a restore from a backup', () => {
 it('the round needs no state but its own: a brand-new computer joins an existing target', async () => {
   a.add('notes', note('n1', '一', ''))
   await syncAll(a)
+  let backups = 0
   const result = await syncRound(
     {
       transport: target.transport(),
       local: {
+        // Absent documents, read as new empty ones each time: no edit, so one attempt.
         lists: () => ({ todoList: [], notes: [], plans: [] }),
         trash: () => ({ items: [], deletions: [] }),
         apply: async () => true,
-        backUp: async () => undefined,
+        backUp: async () => {
+          backups += 1
+        },
       },
       loadState: () => b.state,
       saveState: async () => true,
@@ -530,4 +629,5 @@ it('the round needs no state but its own: a brand-new computer joins an existing
     { join: true },
   )
   expect(result).toMatchObject({ kind: 'done', received: 1, from: ['A'] })
+  expect(backups).toBe(1)
 })

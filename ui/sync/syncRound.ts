@@ -7,7 +7,9 @@
 // and only once the round's own changes are on the target, and the cursors
 // move only with a state saved after the documents. A round cut off anywhere
 // is simply done again by the next one: merging the same changes twice gives
-// the same items.
+// the same items. The documents the round writes are built from the lists it
+// read at its start; an edit saved while it waited on the target would be
+// written over, so such a round writes nothing and starts again.
 
 import type { Trash } from '../trash/trash'
 import {
@@ -41,7 +43,7 @@ import {
   type SegmentName,
 } from './format'
 import { HybridClock } from './hlc'
-import type { PeerState, SyncState } from './syncState'
+import { SYNCED_DOCUMENTS, type PeerState, type SyncState } from './syncState'
 import {
   SyncError,
   syncErrorFrom,
@@ -51,10 +53,19 @@ import {
 } from './transport'
 
 export interface SyncLocal {
-  /** Null while a document cannot be read: its records would look deleted. */
+  /**
+   * Null while a document cannot be read: its records would look deleted.
+   * Each list is replaced on a change, never changed in place, so a list
+   * read again is the same object until the user changed it.
+   */
   lists(): LocalLists | null
+  /** Like the lists: the same object until it changed. */
   trash(): Trash
-  /** Writes the changed documents, the trash first. False when a write did not reach the disk. */
+  /**
+   * Writes the changed documents, the trash first. Takes them in memory
+   * before it first yields, so nothing saved between a look at the lists and
+   * this call can be written over. False when a write did not reach the disk.
+   */
   apply(application: Application): Promise<boolean>
   /** A backup of the data as it is; rejects when none could be made. */
   backUp(): Promise<void>
@@ -111,6 +122,11 @@ export const BACKUP_FAILED_MESSAGE = '同步前未能备份本机数据，本次
 export const LOCAL_UNREADABLE_MESSAGE =
   '本机的待办、笔记或计划数据无法读取，暂不同步，以免误删其他电脑上的数据。'
 export const APPLY_FAILED_MESSAGE = '其他电脑的更改未能全部保存到磁盘，下次同步时会再试。'
+export const KEPT_EDITING_MESSAGE =
+  '同步期间本机数据一直在改动，其他电脑的更改暂未应用，稍后同步时会再试。本机的更改都已保留。'
+
+/** Rounds begun at once when the user saved an edit while one ran; then the schedule's next one. */
+export const ATTEMPTS_WHILE_EDITING = 3
 
 const skippedMessage = (name: string, file: string) =>
   `来自「${name}」的同步文件 ${file} 已损坏，已跳过；本机数据没有受影响。`
@@ -218,7 +234,39 @@ function isEmptyApplication(application: Application): boolean {
   return Object.keys(application.lists).length === 0 && application.trash === null
 }
 
+const isEmptyTrash = (trash: Trash) => trash.items.length === 0 && trash.deletions.length === 0
+
+/**
+ * Whether the documents are still the ones read at the round's start. An
+ * empty one equals another empty one: an absent document may be read as a
+ * new empty list each time.
+ */
+function unchangedSince(local: SyncLocal, lists: LocalLists, trash: Trash): boolean {
+  const now = local.lists()
+  if (now === null) return false
+  const trashNow = local.trash()
+  if (trashNow !== trash && !(isEmptyTrash(trashNow) && isEmptyTrash(trash))) return false
+  return SYNCED_DOCUMENTS.every(
+    (doc) => now[doc] === lists[doc] || (now[doc].length === 0 && lists[doc].length === 0),
+  )
+}
+
+/** The round saw an edit saved after its start: it wrote nothing built from the old lists. */
+interface Outdated {
+  kind: 'outdated'
+}
+
 export async function syncRound(deps: RoundDeps, consent: Consent = {}): Promise<RoundResult> {
+  for (let attempt = 1; ; attempt += 1) {
+    const result = await attemptRound(deps, consent)
+    if (result.kind !== 'outdated') return result
+    if (attempt >= ATTEMPTS_WHILE_EDITING) {
+      return { kind: 'failed', message: KEPT_EDITING_MESSAGE, error: new SyncError('io', 'edited') }
+    }
+  }
+}
+
+async function attemptRound(deps: RoundDeps, consent: Consent): Promise<RoundResult | Outdated> {
   const { transport, local } = deps
   if (deps.pause) {
     const ahead = local.lists()
@@ -228,7 +276,10 @@ export async function syncRound(deps: RoundDeps, consent: Consent = {}): Promise
   const now = deps.now()
   const me = { deviceId: state.deviceId, deviceName: state.deviceName }
   const clock = new HybridClock(state.deviceId, deps.now, state.clock)
-  const lists = local.lists()
+  // The lists as they are now, kept apart from a holder the caller may fill anew.
+  const read = local.lists()
+  const lists: LocalLists | null = read && { ...read }
+  const trash = local.trash()
   if (lists === null) {
     return {
       kind: 'failed',
@@ -250,11 +301,14 @@ export async function syncRound(deps: RoundDeps, consent: Consent = {}): Promise
     restoredFrom: null,
   }
 
+  const unchanged = () => unchangedSince(local, lists, trash)
+
   /** Ends the round with only this computer's stamps kept. */
   const settle = async <T extends RoundResult>(result: T): Promise<T> => {
     if (detected.reapply.size > 0) {
-      const back = planApplication(detected.items, detected.reapply, lists, local.trash(), now)
-      if (!isEmptyApplication(back) && !(await local.apply(back))) {
+      const back = planApplication(detected.items, detected.reapply, lists, trash, now)
+      // Built from the lists read at the start: written only while they are still those.
+      if (!isEmptyApplication(back) && !(unchanged() && (await local.apply(back)))) {
         // The restored fields are still to be looked at: try again next round.
         await deps.saveState({ ...stamped, restoredFrom: state.restoredFrom })
         return result
@@ -331,7 +385,7 @@ export async function syncRound(deps: RoundDeps, consent: Consent = {}): Promise
     }
 
     // What the merge does to the documents, and whether to ask first.
-    const application = planApplication(tables, touched, lists, local.trash(), now)
+    const application = planApplication(tables, touched, lists, trash, now)
     const total = countRecords(lists)
     if (removalsNeedConsent(application.removed, total) && !consent.removals) {
       return await settle({
@@ -364,8 +418,29 @@ export async function syncRound(deps: RoundDeps, consent: Consent = {}): Promise
       announcedName = me.deviceName
     }
 
+    /**
+     * An edit was saved since the start: this round's documents would undo
+     * it. What went out is kept (its segment stays on the target, so
+     * `sentUpTo` and `seq` move on), and so are the stamps of the start;
+     * the other computers' changes are not, as the documents do not hold
+     * them: their cursors stay, and the next round reads them again.
+     */
+    const outdated = async (): Promise<Outdated> => {
+      await deps.saveState({
+        ...base,
+        clock: clock.last(),
+        sentUpTo: clock.last(),
+        seq,
+        announcedName,
+        // Fields a restore left to set back are still to be looked at.
+        restoredFrom: detected.reapply.size > 0 ? state.restoredFrom : null,
+      })
+      return { kind: 'outdated' }
+    }
+
     let applied: Application | null = null
     if (!isEmptyApplication(application)) {
+      if (!unchanged()) return await outdated()
       try {
         await local.backUp()
       } catch (error) {
@@ -376,6 +451,8 @@ export async function syncRound(deps: RoundDeps, consent: Consent = {}): Promise
           error: new SyncError('io', 'backup'),
         })
       }
+      // No wait between this look and the apply taking the documents in.
+      if (!unchanged()) return await outdated()
       if (!(await local.apply(application))) {
         return await settle({
           kind: 'failed',

@@ -69,6 +69,33 @@ describe('the sync schedule', () => {
     expect(rounds).toBe(2)
   })
 
+  it('a change made while a round runs is synced a few seconds after it, not at the next period', async () => {
+    let finish = () => {}
+    schedule = new SyncSchedule({
+      round: () => {
+        rounds += 1
+        return new Promise((resolve) => (finish = () => resolve(done)))
+      },
+      setTimer: (run, ms) => setTimeout(run, ms),
+      clearTimer: (timer) => clearTimeout(timer),
+    })
+    schedule.start()
+    await vi.advanceTimersByTimeAsync(0)
+    schedule.changed()
+    await vi.advanceTimersByTimeAsync(1000)
+    finish()
+    await vi.advanceTimersByTimeAsync(SETTLE_MS - 1)
+    expect(rounds).toBe(1)
+    await vi.advanceTimersByTimeAsync(1)
+    expect(rounds).toBe(2)
+    finish()
+    // Nothing changed during the second: the period follows.
+    await vi.advanceTimersByTimeAsync(PERIOD_MS - 1)
+    expect(rounds).toBe(2)
+    await vi.advanceTimersByTimeAsync(1)
+    expect(rounds).toBe(3)
+  })
+
   it('backs off on offline and busy, longer each time, as long as the server asks', async () => {
     results = [failed('offline'), failed('offline'), failed('busy', 10 * 60_000), done]
     schedule.start()

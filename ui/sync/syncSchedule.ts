@@ -29,6 +29,8 @@ export class SyncSchedule {
   /** Automatic rounds wait until the user acts (a question, a refused target). */
   private held = false
   private started = false
+  /** A document changed since the running round began: it may not have seen the change. */
+  private changedSinceStart = false
 
   constructor(private readonly deps: ScheduleDeps) {}
 
@@ -47,6 +49,7 @@ export class SyncSchedule {
   /** A document changed: a round once changes have settled, unless one is held back. */
   changed(): void {
     if (!this.started || this.held || this.backoffMs > 0) return
+    this.changedSinceStart = true
     this.schedule(SETTLE_MS)
   }
 
@@ -86,6 +89,7 @@ export class SyncSchedule {
   private async runRounds(): Promise<void> {
     do {
       this.again = false
+      this.changedSinceStart = false
       let result: RoundResult
       try {
         result = await this.deps.round()
@@ -115,6 +119,7 @@ export class SyncSchedule {
       return
     }
     this.backoffMs = 0
-    this.schedule(PERIOD_MS)
+    // A change made while the round ran keeps its few seconds, not the five minutes.
+    this.schedule(this.changedSinceStart ? SETTLE_MS : PERIOD_MS)
   }
 }

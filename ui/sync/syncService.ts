@@ -4,11 +4,14 @@
 import { shallowRef } from 'vue'
 import { autoBackup } from '../backups/backups'
 import { invoke } from '../shared/bridge'
+import { AppStore } from '../store/AppStore'
 import { documents } from '../store/documents'
+import type { Note } from '../store/types'
 import { onStoredWrite, storageKind } from '../store/storage'
 import { readTrash } from '../trash/trashService'
 import type { Application } from './apply'
 import type { LocalLists } from './changes'
+import { readLocalLists } from './localLists'
 import { hostTransport, setHostTarget } from './hostTransport'
 import { syncRound, type Consent, type RoundResult, type SyncLocal } from './syncRound'
 import { SyncSchedule } from './syncSchedule'
@@ -26,26 +29,23 @@ export const syncStatus = shallowRef<SyncStatus>({ running: false, last: null })
 
 let applying = false
 
-function readLists(): LocalLists | null {
-  const lists = {} as Record<string, readonly unknown[]>
-  for (const doc of SYNCED_DOCUMENTS) {
-    const read = documents[doc].load()
-    if (read.kind === 'unreadable') return null
-    lists[doc] = read.kind === 'ok' ? (read.value as readonly unknown[]) : []
-  }
-  return lists as LocalLists
-}
-
 const local: SyncLocal = {
-  lists: readLists,
+  lists: readLocalLists,
   trash: readTrash,
   async apply(application: Application) {
     applying = true
     try {
+      // Every document is taken in before the first wait: the round has just
+      // seen the lists unchanged, so no edit can land between and be lost.
       // The trash first: a crash between the writes then leaves a record in both, never in neither.
       const saves: Promise<boolean>[] = []
       if (application.trash) saves.push(documents.trash.save(application.trash))
       for (const [doc, list] of Object.entries(application.lists)) {
+        if (doc === 'notes') {
+          // Through the page's store, which holds the notes it shows and saves.
+          saves.push(AppStore.takeSyncedNotes(list as Note[]))
+          continue
+        }
         const document = documents[doc as keyof LocalLists] as typeof documents.todoList
         saves.push(document.save(list))
       }

@@ -49,13 +49,29 @@ async function clickButton(app, text) {
   })
 }
 
-export async function switchOn(app) {
+async function switchTo(app, on) {
   await openGroup(app)
   const checked = () =>
     app.session.execute(() => document.querySelector('[data-field="syncEnabled"]').checked)
-  if (await checked()) return
+  if ((await checked()) === on) return
   await (await app.session.find('[data-field="syncEnabled"]')).click()
-  await waitFor(checked, { message: 'sync switched on' })
+  await waitFor(async () => (await checked()) === on, {
+    message: `sync switched ${on ? 'on' : 'off'}`,
+  })
+}
+
+export const switchOn = (app) => switchTo(app, true)
+
+/** Switches sync off and waits until no round runs any more. */
+export async function switchOff(app) {
+  await switchTo(app, false)
+  await waitFor(
+    () =>
+      app.session.execute(
+        () => document.querySelector('.sync-group__status')?.textContent.trim() !== '正在同步…',
+      ),
+    { message: 'the running round to end' },
+  )
 }
 
 /** Picks `path` in the system's folder chooser; `bus`: the app's own session bus. */
