@@ -33,7 +33,8 @@ async function measure() {
     const text = notesOfSize(4 << 20, '计划 会议 report 学习 '.repeat(30))
     const stall = []
     for (let round = 0; round < 5; round += 1) {
-      await upload(app, 'backup_upload', `b${round}`, text)
+      // In the pieces the page's backups use, so the upload holds the loop as little as in the app.
+      await upload(app, 'backup_upload', `b${round}`, text, 64 * 1024)
       stall.push(
         await inPage(
           app,

@@ -31,20 +31,24 @@ export function notesOfSize(bytes, content = '内容 '.repeat(200)) {
   return JSON.stringify(notes)
 }
 
-/** Sends `text` from the page as upload `id` of `command` (document_upload, backup_upload) in 1 MiB pieces. */
-export function upload(app, command, id, text) {
+/**
+ * Sends `text` from the page as upload `id` of `command` (document_upload,
+ * backup_upload) in pieces of `pieceChars` characters (1 Mi unless given).
+ */
+export function upload(app, command, id, text, pieceChars = 1 << 20) {
   return inPage(
     app,
-    async (command, id, text) => {
-      for (let at = 0; at < text.length; at += 1 << 20)
+    async (command, id, text, pieceChars) => {
+      for (let at = 0; at < text.length; at += pieceChars)
         await window.veskBridge.invoke(command, {
           upload: id,
-          text: text.slice(at, at + (1 << 20)),
+          text: text.slice(at, at + pieceChars),
         })
     },
     command,
     id,
     text,
+    pieceChars,
   )
 }
 
