@@ -6,6 +6,7 @@
 import { moveToTrash, placeOf, putBack, type Trash, type TrashItem } from '../trash/trash'
 import { applyKey, itemKey, type ItemTables, type LocalLists } from './changes'
 import { isAlive, isSyncedRecord, unflatten } from './flatten'
+import { inOneGo, inSlices, type Slicer, type Steps } from './slices'
 import { SYNCED_DOCUMENTS, type SyncedDocument } from './syncState'
 
 export interface Application {
@@ -36,6 +37,32 @@ export function planApplication(
   trashNow: Trash,
   now: number,
 ): Application {
+  return inOneGo(planSteps(tables, touched, lists, trashNow, now))
+}
+
+/**
+ * `planApplication`, giving the thread back between slices; the same plan.
+ * Built from `lists` and `trashNow`: it holds only while they are still the
+ * documents, which the caller checks before it applies it.
+ */
+export function planApplicationInSlices(
+  tables: ItemTables,
+  touched: ReadonlySet<string>,
+  lists: LocalLists,
+  trashNow: Trash,
+  now: number,
+  slices: Slicer | null,
+): Promise<Application> {
+  return inSlices(planSteps(tables, touched, lists, trashNow, now), slices)
+}
+
+function* planSteps(
+  tables: ItemTables,
+  touched: ReadonlySet<string>,
+  lists: LocalLists,
+  trashNow: Trash,
+  now: number,
+): Steps<Application> {
   const application: Application = {
     lists: {},
     trash: null,
@@ -50,14 +77,16 @@ export function planApplication(
     let list: unknown[] | null = null
     const current = () => (list ??= [...lists[doc]])
     const indexOf = new Map<string, number>()
-    lists[doc].forEach((record, index) => {
+    for (const [index, record] of lists[doc].entries()) {
       if (isSyncedRecord(record) && !indexOf.has(itemKey(record.id))) {
         indexOf.set(itemKey(record.id), index)
       }
-    })
+      if (index % 256 === 255) yield
+    }
     const removals: string[] = []
     for (const [key, item] of Object.entries(tables[doc])) {
       if (!touched.has(applyKey(doc, key))) continue
+      yield
       const at = indexOf.get(key)
       const alive = isAlive(item)
       if (at !== undefined) {
@@ -95,16 +124,17 @@ export function planApplication(
       const gone = new Set(removals)
       const source = current()
       const keptList: unknown[] = []
-      source.forEach((record, index) => {
+      for (const [index, record] of source.entries()) {
         if (isSyncedRecord(record) && gone.has(itemKey(record.id))) {
           gone.delete(itemKey(record.id))
           const place = placeOf(source as { id: string | number }[], index)
           trash = moveToTrash(trash, { document: doc, record, ...place }, now).trash
           application.removed += 1
+          yield
         } else {
           keptList.push(record)
         }
-      })
+      }
       list = keptList
     }
     if (list !== null) application.lists[doc] = list

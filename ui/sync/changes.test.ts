@@ -15,6 +15,7 @@ import { flatten, isAlive, unflatten } from './flatten'
 import { HybridClock, wallOf } from './hlc'
 import { emptyItems, type SyncedDocument } from './syncState'
 import { card, note, plan } from './simulatedComputer'
+import { slicer } from './slices'
 
 type Row = Record<string, unknown> & { id: string | number }
 
@@ -292,7 +293,15 @@ describe('local changes against the version last agreed on', () => {
     now[17] = { ...now[17], content: '改过' }
     const lists = { ...noLists(), notes: [...now, note('n30', '新', '')] }
     let pauses = 0
-    await compareInSlices(agreed, lists, async () => void (pauses += 1), 0)
+    await compareInSlices(
+      agreed,
+      lists,
+      slicer(
+        async () => void (pauses += 1),
+        () => 0,
+        0,
+      ),
+    )
     expect(pauses).toBeGreaterThanOrEqual(30)
     const later = new HybridClock('A', () => 2)
     const found = detectLocalChanges(agreed, lists, later, options)

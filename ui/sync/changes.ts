@@ -6,6 +6,7 @@
 import { dateText, hourMinuteText, localDateParts, localTimeParts } from '../shared/dateFormat'
 import { compareStamps, deviceOf, wallOf, type HybridClock, type Stamp } from './hlc'
 import { ALIVE, flatten, isAlive, isSyncedRecord, newestFieldStamp, type Flat } from './flatten'
+import { inOneGo, inSlices, type Slicer, type Steps } from './slices'
 import {
   SYNCED_DOCUMENTS,
   type ItemState,
@@ -173,29 +174,28 @@ const matched = new WeakMap<object, Record<string, JsonValue>>()
 
 /**
  * Compares the records not yet found equal to their agreed version, giving
- * the page's thread back (`pause`) every `sliceMs`: the first round after a
- * start looks at every record once, thousands with years of data, and must
- * not hold the window meanwhile. `detectLocalChanges` then looks again only
- * at what changed. Records and versions are never changed in place, so what
- * is found stays true while the lists change during a pause.
+ * the page's thread back between slices: the first round after a start
+ * looks at every record once, thousands with years of data, and must not
+ * hold the window meanwhile. `detectLocalChanges` then looks again only at
+ * what changed. Records and versions are never changed in place, so what is
+ * found stays true while the lists change during a pause.
  */
-export async function compareInSlices(
+export function compareInSlices(
   tables: ItemTables,
   lists: LocalLists,
-  pause: () => Promise<void>,
-  sliceMs = 8,
+  slices: Slicer,
 ): Promise<void> {
-  let sliceStart = performance.now()
+  return inSlices(compareSteps(tables, lists), slices)
+}
+
+function* compareSteps(tables: ItemTables, lists: LocalLists): Steps<void> {
   for (const doc of SYNCED_DOCUMENTS) {
     for (const record of lists[doc]) {
       if (!isSyncedRecord(record)) continue
       const old = tables[doc][itemKey(record.id)]
       if (!old || matched.get(record) === old.v) continue
       if (changedKeys(flatten(doc, record), old).length === 0) matched.set(record, old.v)
-      if (performance.now() - sliceStart >= sliceMs) {
-        await pause()
-        sliceStart = performance.now()
-      }
+      yield
     }
   }
 }
@@ -218,6 +218,26 @@ export function detectLocalChanges(
   clock: HybridClock,
   options: DetectOptions,
 ): Detected {
+  return inOneGo(detectSteps(tables, lists, clock, options))
+}
+
+/** `detectLocalChanges`, giving the thread back between slices; the same result. */
+export function detectLocalChangesInSlices(
+  tables: ItemTables,
+  lists: LocalLists,
+  clock: HybridClock,
+  options: DetectOptions,
+  slices: Slicer | null,
+): Promise<Detected> {
+  return inSlices(detectSteps(tables, lists, clock, options), slices)
+}
+
+function* detectSteps(
+  tables: ItemTables,
+  lists: LocalLists,
+  clock: HybridClock,
+  options: DetectOptions,
+): Steps<Detected> {
   const items = { ...tables } as ItemTables
   const reapply = new Set<string>()
   let keptOverRestore = 0
@@ -233,6 +253,7 @@ export function detectLocalChanges(
       seen.add(key)
       const old = table[key]
       if (old && matched.get(record) === old.v) continue
+      yield
       const flat = flatten(doc, record)
       const keys = changedKeys(flat, old)
       if (keys.length === 0) {
@@ -282,6 +303,7 @@ export function detectLocalChanges(
     }
     for (const [key, item] of Object.entries(table)) {
       if (seen.has(key) || !isAlive(item)) continue
+      yield
       const before = item.s[ALIVE]
       if (
         options.restoredFrom !== null &&
@@ -326,11 +348,35 @@ export function mergeChanges(
   clock: HybridClock,
   me: { deviceId: string; deviceName: string },
 ): Merged {
+  return inOneGo(mergeSteps(tables, changes, clock, me))
+}
+
+/**
+ * `mergeChanges`, giving the thread back between slices; the same result.
+ * Nothing but the caller may touch `tables` and `clock` until it resolves.
+ */
+export function mergeChangesInSlices(
+  tables: ItemTables,
+  changes: readonly ItemChange[],
+  clock: HybridClock,
+  me: { deviceId: string; deviceName: string },
+  slices: Slicer | null,
+): Promise<Merged> {
+  return inSlices(mergeSteps(tables, changes, clock, me), slices)
+}
+
+function* mergeSteps(
+  tables: ItemTables,
+  changes: readonly ItemChange[],
+  clock: HybridClock,
+  me: { deviceId: string; deviceName: string },
+): Steps<Merged> {
   const touched = new Set<string>()
   let copies = 0
   // Each table is copied once, not once per change: snapshots carry thousands.
   const copied = new Set<SyncedDocument>()
   for (const change of changes) {
+    yield
     if (!copied.has(change.doc)) {
       tables[change.doc] = { ...tables[change.doc] }
       copied.add(change.doc)
@@ -384,9 +430,28 @@ export function unsentChanges(
   deviceId: string,
   sentUpTo: Stamp | null,
 ): ItemChange[] {
+  return inOneGo(unsentSteps(tables, deviceId, sentUpTo))
+}
+
+/** `unsentChanges`, giving the thread back between slices. */
+export function unsentChangesInSlices(
+  tables: ItemTables,
+  deviceId: string,
+  sentUpTo: Stamp | null,
+  slices: Slicer | null,
+): Promise<ItemChange[]> {
+  return inSlices(unsentSteps(tables, deviceId, sentUpTo), slices)
+}
+
+function* unsentSteps(
+  tables: ItemTables,
+  deviceId: string,
+  sentUpTo: Stamp | null,
+): Steps<ItemChange[]> {
   const changes: ItemChange[] = []
   for (const doc of SYNCED_DOCUMENTS) {
     for (const item of Object.values(tables[doc])) {
+      yield
       const change: ItemChange = { doc, id: item.id, v: {}, s: {} }
       let any = false
       for (const [field, stamp] of Object.entries(item.s)) {
@@ -418,21 +483,39 @@ export function firstChanges(
   after: ItemTables,
   deviceId: string,
 ): ItemChange[] {
-  return allChanges(after).flatMap((change) => {
+  return inOneGo(firstSteps(before, after, deviceId))
+}
+
+/** `firstChanges`, giving the thread back between slices. */
+export function firstChangesInSlices(
+  before: ItemTables,
+  after: ItemTables,
+  deviceId: string,
+  slices: Slicer | null,
+): Promise<ItemChange[]> {
+  return inSlices(firstSteps(before, after, deviceId), slices)
+}
+
+function* firstSteps(before: ItemTables, after: ItemTables, deviceId: string): Steps<ItemChange[]> {
+  const all = yield* unsentSteps(after, '', null)
+  const kept: ItemChange[] = []
+  for (const change of all) {
+    yield
     const known = before[change.doc][itemKey(change.id)]
     const fields = Object.keys(change.s).filter(
       (field) => known?.s[field] === change.s[field] || deviceOf(change.s[field]) === deviceId,
     )
-    if (fields.length === 0) return []
-    const kept: ItemChange = { doc: change.doc, id: change.id, v: {}, s: {} }
+    if (fields.length === 0) continue
+    const ours: ItemChange = { doc: change.doc, id: change.id, v: {}, s: {} }
     for (const field of fields) {
-      kept.s[field] = change.s[field]
-      if (Object.hasOwn(change.v, field)) kept.v[field] = change.v[field]
+      ours.s[field] = change.s[field]
+      if (Object.hasOwn(change.v, field)) ours.v[field] = change.v[field]
       const previous = change.p?.[field]
-      if (previous !== undefined) (kept.p ??= {})[field] = previous
+      if (previous !== undefined) (ours.p ??= {})[field] = previous
     }
-    return [kept]
-  })
+    kept.push(ours)
+  }
+  return kept
 }
 
 /** Every item as a change carrying all its fields: the body of a snapshot. */

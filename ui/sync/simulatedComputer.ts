@@ -22,6 +22,12 @@ export class SimulatedComputer {
   duringBackup: (() => void) | null = null
   /** Added to the shared test time: a clock that is wrong by this much. */
   skewMs = 0
+  /**
+   * Set, rounds run their long stretches in slices, on a clock that moves
+   * 1 ms each time it is read, and call this between them.
+   */
+  pause: (() => Promise<void>) | null = null
+  private sliceMs = 0
 
   constructor(
     name: string,
@@ -65,6 +71,7 @@ export class SimulatedComputer {
         },
         now: () => this.now(),
         random: Math.random,
+        ...(this.pause ? { pause: this.pause, elapsed: () => (this.sliceMs += 1) } : {}),
       },
       consent,
     )

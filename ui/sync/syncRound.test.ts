@@ -631,3 +631,32 @@ it('the round needs no state but its own: a brand-new computer joins an existing
   expect(result).toMatchObject({ kind: 'done', received: 1, from: ['A'] })
   expect(backups).toBe(1)
 })
+
+describe('a round that gives the thread back between slices', () => {
+  it('takes in a large first sync in many slices, as in one go, keeping an edit saved in a pause', async () => {
+    for (let i = 0; i < 150; i += 1) a.add('notes', note(`n${i}`, `笔记${i}`, `第${i}篇`))
+    for (let i = 0; i < 100; i += 1) {
+      a.add('todoList', card(`c${i}`, `卡片${i}`, [{ id: `t${i}`, content: '任务' }]))
+    }
+    for (let i = 0; i < 50; i += 1) a.add('plans', plan(i, `计划${i}`, [{ id: 1, name: '一步' }]))
+    await syncAll(a)
+    const inOneGo = new SimulatedComputer('C', target, time)
+    await syncAll(inOneGo)
+    expect(inOneGo.lists).toEqual(a.lists)
+
+    let pauses = 0
+    b.pause = async () => {
+      pauses += 1
+      // Within the merge of A's changes: the user adds a note meanwhile.
+      if (pauses === 20) b.add('notes', note('mine', '本机', '同步时写的'))
+    }
+    await syncAll(b)
+    expect(pauses).toBeGreaterThan(40)
+    expect(b.find('notes', 'mine')?.content).toBe('同步时写的')
+    expect({ ...b.lists, notes: b.lists.notes.filter((row) => row.id !== 'mine') }).toEqual(
+      inOneGo.lists,
+    )
+    await syncAll(a)
+    expect(a.find('notes', 'mine')?.content).toBe('同步时写的')
+  })
+})

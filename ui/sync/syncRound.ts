@@ -15,15 +15,21 @@ import type { Trash } from '../trash/trash'
 import {
   allChanges,
   compareInSlices,
-  detectLocalChanges,
-  firstChanges,
+  detectLocalChangesInSlices,
+  firstChangesInSlices,
   forgetOldDeletions,
-  mergeChanges,
-  unsentChanges,
+  mergeChangesInSlices,
+  unsentChangesInSlices,
+  type ItemChange,
   type ItemTables,
   type LocalLists,
 } from './changes'
-import { countRecords, planApplication, removalsNeedConsent, type Application } from './apply'
+import {
+  countRecords,
+  planApplicationInSlices,
+  removalsNeedConsent,
+  type Application,
+} from './apply'
 import {
   DEVICES_DIR,
   IDENTITY_FILE,
@@ -43,6 +49,7 @@ import {
   type SegmentName,
 } from './format'
 import { HybridClock } from './hlc'
+import { slicer } from './slices'
 import { SYNCED_DOCUMENTS, type PeerState, type SyncState } from './syncState'
 import {
   SyncError,
@@ -78,8 +85,14 @@ export interface RoundDeps {
   saveState(state: SyncState): Promise<boolean>
   now(): number
   random?: () => number
-  /** Gives the page's thread back for a moment; without it, records are compared in one go. */
+  /**
+   * Gives the page's thread back for a moment between slices of the round's
+   * long stretches (comparing, stamping, merging, planning); without it, each
+   * runs in one go.
+   */
   pause?: () => Promise<void>
+  /** Milliseconds that measure a slice; `performance.now` by default. */
+  elapsed?: () => number
 }
 
 /** What the user agreed to in answer to an earlier round's question. */
@@ -160,7 +173,7 @@ async function readPeer(
   transport: SyncTransport,
   deviceId: string,
   known: PeerState | undefined,
-  merge: (changes: Parameters<typeof mergeChanges>[1]) => void,
+  merge: (changes: readonly ItemChange[]) => Promise<void>,
   now: number,
 ): Promise<PeerRead> {
   const entries = await listOrEmpty(transport, deviceDir(deviceId))
@@ -187,7 +200,7 @@ async function readPeer(
       else notices.push(skippedMessage(peer.name, name.slice(name.lastIndexOf('/') + 1)))
       return read.kind
     }
-    merge(read.value.changes)
+    await merge(read.value.changes)
     received += read.value.changes.length
     return 'ok'
   }
@@ -268,9 +281,12 @@ export async function syncRound(deps: RoundDeps, consent: Consent = {}): Promise
 
 async function attemptRound(deps: RoundDeps, consent: Consent): Promise<RoundResult | Outdated> {
   const { transport, local } = deps
-  if (deps.pause) {
+  // Rounds work on their own copies and on lists that are replaced, not
+  // changed: what a slice found stays true across the pause after it.
+  const slices = deps.pause ? slicer(deps.pause, deps.elapsed) : null
+  if (slices) {
     const ahead = local.lists()
-    if (ahead !== null) await compareInSlices(deps.loadState().items, ahead, deps.pause)
+    if (ahead !== null) await compareInSlices(deps.loadState().items, ahead, slices)
   }
   const state = deps.loadState()
   const now = deps.now()
@@ -290,10 +306,13 @@ async function attemptRound(deps: RoundDeps, consent: Consent): Promise<RoundRes
 
   // This computer's changes are stamped first, whether or not the target
   // answers: the stamp is then close to the edit.
-  const detected = detectLocalChanges(state.items, lists, clock, {
-    ...me,
-    restoredFrom: state.restoredFrom,
-  })
+  const detected = await detectLocalChangesInSlices(
+    state.items,
+    lists,
+    clock,
+    { ...me, restoredFrom: state.restoredFrom },
+    slices,
+  )
   const stamped: SyncState = {
     ...state,
     items: detected.items,
@@ -306,7 +325,14 @@ async function attemptRound(deps: RoundDeps, consent: Consent): Promise<RoundRes
   /** Ends the round with only this computer's stamps kept. */
   const settle = async <T extends RoundResult>(result: T): Promise<T> => {
     if (detected.reapply.size > 0) {
-      const back = planApplication(detected.items, detected.reapply, lists, trash, now)
+      const back = await planApplicationInSlices(
+        detected.items,
+        detected.reapply,
+        lists,
+        trash,
+        now,
+        slices,
+      )
       // Built from the lists read at the start: written only while they are still those.
       if (!isEmptyApplication(back) && !(unchanged() && (await local.apply(back)))) {
         // The restored fields are still to be looked at: try again next round.
@@ -366,8 +392,9 @@ async function attemptRound(deps: RoundDeps, consent: Consent): Promise<RoundRes
     // The other computers' new changes.
     const tables: ItemTables = { ...base.items }
     const touched = new Set<string>(detected.reapply)
-    const merge = (changes: Parameters<typeof mergeChanges>[1]) => {
-      for (const key of mergeChanges(tables, changes, clock, me).touched) touched.add(key)
+    const merge = async (changes: readonly ItemChange[]) => {
+      const merged = await mergeChangesInSlices(tables, changes, clock, me, slices)
+      for (const key of merged.touched) touched.add(key)
     }
     const peers: Record<string, PeerState> = { ...base.peers }
     const from: string[] = []
@@ -385,7 +412,7 @@ async function attemptRound(deps: RoundDeps, consent: Consent): Promise<RoundRes
     }
 
     // What the merge does to the documents, and whether to ask first.
-    const application = planApplication(tables, touched, lists, trash, now)
+    const application = await planApplicationInSlices(tables, touched, lists, trash, now, slices)
     const total = countRecords(lists)
     if (removalsNeedConsent(application.removed, total) && !consent.removals) {
       return await settle({
@@ -399,8 +426,8 @@ async function attemptRound(deps: RoundDeps, consent: Consent): Promise<RoundRes
     // This computer's changes go out before anything here changes.
     const changes =
       base.sentUpTo === null
-        ? firstChanges(base.items, tables, me.deviceId)
-        : unsentChanges(tables, me.deviceId, base.sentUpTo)
+        ? await firstChangesInSlices(base.items, tables, me.deviceId, slices)
+        : await unsentChangesInSlices(tables, me.deviceId, base.sentUpTo, slices)
     let seq = base.seq
     let wroteLog = false
     if (changes.length > 0) {
