@@ -47,7 +47,11 @@ function threadStats(pids) {
         const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ')
         const status = readFileSync(`/proc/${pid}/task/${tid}/status`, 'utf8')
         const wakeups = Number(/voluntary_ctxt_switches:\s+(\d+)/.exec(status)?.[1] ?? 0)
-        const name = `${process}/${stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'))}`
+        // Helper threads that set no name of their own (the allocator's
+        // scavenger) carry the process's name: keep the main thread apart.
+        const thread =
+          tid === String(pid) ? 'main' : stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'))
+        const name = `${process}/${thread}`
         const entry = stats.get(`${pid}:${tid}`) ?? {
           name,
           ticks: 0,

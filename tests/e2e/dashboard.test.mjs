@@ -145,8 +145,9 @@ describe('dashboard', () => {
     const today = await pageToday(app.session)
     // A tick across midnight between the two readings would change both.
     assert.ok([first.date, next.date].includes(today), `${next.date} vs ${today}`)
-    // The box has a fixed height (its size is contained): both lines fit in
-    // it, inside its padding, and nothing is clipped.
+    // The box has a fixed height and the time a fixed width (their sizes are
+    // contained): both lines fit in it, inside its padding, and nothing is
+    // clipped either way.
     const fit = await app.session.execute(() => {
       const box = document.querySelector('.dashboard-clock').getBoundingClientRect()
       return ['.dashboard-clock__time', '.dashboard-clock__date'].map((css) => {
@@ -154,7 +155,8 @@ describe('dashboard', () => {
         const rect = line.getBoundingClientRect()
         return {
           inside: rect.top >= box.top + 19 && rect.bottom <= box.bottom - 19,
-          unclipped: line.scrollHeight <= line.clientHeight + 1,
+          unclipped:
+            line.scrollHeight <= line.clientHeight + 1 && line.scrollWidth <= line.clientWidth + 1,
         }
       })
     })

@@ -55,8 +55,13 @@ describe('the next wake', () => {
       at(8, 59, 57, 1),
     ],
     [
-      'a reminder beyond the minute',
+      'a reminder beyond the minute, within the horizon',
       { cards: [card('1', 'normal', '2025-04-30 10:05:00')] },
+      at(9, 4, 57, 1),
+    ],
+    [
+      'a reminder beyond the horizon',
+      { cards: [card('1', 'normal', '2025-04-30 12:00:00')] },
       horizon(at(8, 59, 0)),
     ],
     [
@@ -124,9 +129,9 @@ describe('the next wake', () => {
     ],
     [
       // Matching already, not raised: a finished card. Only a change can make it remind.
-      'a reminder that matches now',
+      'a reminder that matches now: the next one, its due moment',
       { cards: [card('1', 'normal', '2025-04-30 09:30:00')] },
-      horizon(at(8, 59, 0)),
+      at(9, 30, 0),
     ],
   ])('%s', (_, input, expected) => {
     expect(nextWakeAt({ ...base, ...input } as WakeInput)).toBe(expected)
@@ -140,17 +145,17 @@ describe('the next wake', () => {
     ['the due moment itself, not 3 s before', { nowMs: at(9, 59, 30) }, at(10, 0, 0)],
     ['1 s before: the due moment', { nowMs: at(9, 59, 59) }, at(10, 0, 0)],
     ['half a second before', { nowMs: at(9, 59, 59, 500) }, at(10, 0, 0)],
-    ['a minute and more ahead: the horizon', { nowMs: at(9, 58, 59) }, at(9, 59, 59)],
-    ['exactly at it (this check raises it)', { nowMs: at(10, 0, 0) }, at(10, 1, 0)],
+    ['a minute and more ahead', { nowMs: at(9, 58, 59) }, at(10, 0, 0)],
+    ['exactly at it (this check raises it)', { nowMs: at(10, 0, 0) }, horizon(at(10, 0, 0))],
     [
       'just after, not raised (a finished card): only a change wakes it',
       { nowMs: at(10, 0, 0, 400) },
-      at(10, 1, 0, 400),
+      horizon(at(10, 0, 0, 400)),
     ],
     [
       'raised already',
       { nowMs: at(9, 59, 30), raised: new Set(['1@2025-04-30 10:00:00-0']) },
-      at(10, 0, 30),
+      horizon(at(9, 59, 30)),
     ],
     [
       'a snooze that ends first',
@@ -173,12 +178,12 @@ describe('the next wake', () => {
         reminderTimes: [],
         remindAtDue: false,
       },
-      at(10, 0, 30),
+      horizon(at(9, 59, 30)),
     ],
     [
       'a weekly card on another day',
       { nowMs: at(9, 59, 30), cards: atDue({ type: 'week', datetime: '10:00:00', dayOfWeek: 4 }) },
-      at(10, 0, 30),
+      horizon(at(9, 59, 30)),
     ],
   ])('due moment: %s', (_, input, expected) => {
     expect(nextWakeAt({ ...base, cards: atDue(), ...input } as WakeInput)).toBe(expected)
@@ -205,6 +210,23 @@ describe('SleepingTick', () => {
     expect(runs).toEqual([at(9, 0, 0), at(9, 0, 25), at(9, 0, 50)])
     tick.stop()
     expect(vi.getTimerCount()).toBe(0)
+  })
+
+  it('runs at the next glance when the time zone changes under a long sleep', () => {
+    let zone = -480
+    const runs: number[] = []
+    const tick = new SleepingTick({
+      run: () => runs.push(Date.now()),
+      nextRunAt: (now) => now + 3600_000,
+      clock: { wallNow: Date.now, monoNow: () => performance.now(), zoneOffset: () => zone },
+    })
+    tick.start()
+    vi.advanceTimersByTime(3 * GLANCE_MS)
+    expect(runs).toEqual([at(9, 0, 0)])
+    zone = -540
+    vi.advanceTimersByTime(GLANCE_MS)
+    expect(runs).toEqual([at(9, 0, 0), at(9, 0, 40)])
+    tick.stop()
   })
 
   it('goes on after a run or a plan that throws', () => {
@@ -362,6 +384,26 @@ describe('the checker on its sleeping schedule', () => {
     expect(checker.snooze('1@2025-04-30 10:00:00-3600')).toBe(true)
     vi.advanceTimersByTime(600_000)
     expect(raised.map((r) => r.at)).toEqual([at(8, 59, 57, 1), at(9, 10, 0)])
+  })
+
+  it('checks once an hour while nothing is due within the hour, however many cards', () => {
+    const tomorrow = Array.from({ length: 500 }, (_, i) =>
+      card(
+        String(i),
+        i % 2 === 0 ? 'normal' : 'week',
+        i % 2 === 0 ? '2025-05-01 10:00:00' : '10:00:00',
+        {
+          dayOfWeek: 4,
+        },
+      ),
+    )
+    localStorage.setItem('todoList', JSON.stringify(tomorrow))
+    vi.setSystemTime(at(8, 0, 0))
+    const checks = vi.spyOn(checker, 'checkTodos')
+    checker.startChecking()
+    vi.advanceTimersByTime(3 * 3600_000)
+    expect(checks).toHaveBeenCalledTimes(4)
+    expect(raised).toEqual([])
   })
 
   it('catches a clock set forward within a glance, not at the end of the sleep', () => {

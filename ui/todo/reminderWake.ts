@@ -19,8 +19,13 @@ import {
 import { DUE_POINT, defaultPoints, reminderChoiceOf } from './reminderChoice'
 import type { SnoozedReminder } from './reminderLog'
 
-/** How far ahead a wake is looked for: the checker runs at least this often. */
-export const WAKE_HORIZON_MS = 60_000
+/**
+ * How far ahead a wake is looked for: the checker runs at least this often.
+ * A run over thousands of cards leaves garbage that keeps the collector and
+ * the allocator's scavenger waking for seconds, so with nothing due it
+ * sleeps long; a change, a clock jump or a new time zone wakes it anyway.
+ */
+export const WAKE_HORIZON_MS = 3_600_000
 
 export interface WakeInput {
   /** The stored list; entries that are no card are passed over. */

@@ -2,18 +2,22 @@
 // each run it is told when the next one is due and sleeps until then. A
 // change wakes it at once. A clock set forward or back, or a machine waking
 // from suspend, is noticed at the next short glance: the wall clock then
-// moved differently from the monotonic one, and the check runs at once.
+// moved differently from the monotonic one, and the check runs at once. So
+// is a new time zone: the wall clock stays, but every local due time moves.
 
 export interface TickClock {
   /** Wall-clock time, ms since the epoch (moves with clock changes). */
   wallNow(): number
   /** A monotonic time in ms (no jumps; it may stand still during suspend). */
   monoNow(): number
+  /** The local zone's offset from UTC in minutes, as `Date#getTimezoneOffset`. */
+  zoneOffset(): number
 }
 
 const SYSTEM_CLOCK: TickClock = {
   wallNow: () => Date.now(),
   monoNow: () => performance.now(),
+  zoneOffset: () => new Date().getTimezoneOffset(),
 }
 
 /** How long a sleep lasts at most before the clocks are compared. */
@@ -36,8 +40,8 @@ export class SleepingTick {
   private running = false
   private started = false
   private wakeAt = 0
-  /** Both clocks when the current sleep began. */
-  private sleptAt = { wall: 0, mono: 0 }
+  /** Both clocks and the zone when the current sleep began. */
+  private sleptAt = { wall: 0, mono: 0, zone: 0 }
 
   constructor(options: SleepingTickOptions) {
     this.options = options
@@ -78,7 +82,11 @@ export class SleepingTick {
 
   private arm(delay: number): void {
     this.clear()
-    this.sleptAt = { wall: this.clock.wallNow(), mono: this.clock.monoNow() }
+    this.sleptAt = {
+      wall: this.clock.wallNow(),
+      mono: this.clock.monoNow(),
+      zone: this.clock.zoneOffset(),
+    }
     this.timer = setTimeout(() => this.onTimer(), Math.max(0, delay))
   }
 
@@ -86,7 +94,8 @@ export class SleepingTick {
     this.timer = null
     const wall = this.clock.wallNow()
     const drift = wall - this.sleptAt.wall - (this.clock.monoNow() - this.sleptAt.mono)
-    if (wall < this.wakeAt && Math.abs(drift) <= JUMP_TOLERANCE_MS) {
+    const sameZone = this.clock.zoneOffset() === this.sleptAt.zone
+    if (wall < this.wakeAt && Math.abs(drift) <= JUMP_TOLERANCE_MS && sameZone) {
       this.arm(Math.min(this.wakeAt - wall, GLANCE_MS))
       return
     }
