@@ -315,10 +315,20 @@ describe('a web process that ends', () => {
     const home = makeHome()
     const app = startReportingLoads(home)
     try {
-      const windowId = await waitFor(() => windowOf(app.child.pid), {
-        timeout: 60000,
-        message: 'the window',
+      // A starved machine may take long to show it; an app that ended or
+      // hung says why in its own output.
+      const shown = await waitFor(
+        () =>
+          app.child.exitCode !== null || app.child.signalCode !== null
+            ? 'ended'
+            : windowOf(app.child.pid),
+        { timeout: 180000, message: 'the window' },
+      ).catch((error) => {
+        throw new Error(`${error.message}; the app wrote: ${app.stderr()}`)
       })
+      if (shown === 'ended')
+        throw new Error(`the app ended before its window showed: ${app.stderr()}`)
+      const windowId = shown
       await body(app)
       assert.ok(isAlive(app.child.pid))
       x11('close', windowId)
