@@ -310,13 +310,15 @@ describe('a web process that ends', () => {
     await waitFor(() => app.crashes() >= crash, { message: `the report of crash ${crash}` })
   }
 
-  /** Runs `body(app)` on a new app, which must then still close normally. */
-  async function withApp(body) {
-    const home = makeHome()
-    const app = startReportingLoads(home)
-    try {
-      // A starved machine may take long to show it; an app that ended or
-      // hung says why in its own output.
+  /**
+   * Starts the app and waits for its window. Xvfb now and then refuses a new
+   * client under load (as `startOtherWindow` meets too); an app that could
+   * not open the display at all is started again, up to three times. Any
+   * other end before the window shows fails at once, with what it wrote.
+   */
+  async function startShown(home) {
+    for (let attempt = 1; ; attempt += 1) {
+      const app = startReportingLoads(home)
       const shown = await waitFor(
         () =>
           app.child.exitCode !== null || app.child.signalCode !== null
@@ -324,17 +326,29 @@ describe('a web process that ends', () => {
             : windowOf(app.child.pid),
         { timeout: 180000, message: 'the window' },
       ).catch((error) => {
+        if (isAlive(app.child.pid)) app.child.kill('SIGKILL')
         throw new Error(`${error.message}; the app wrote: ${app.stderr()}`)
       })
-      if (shown === 'ended')
+      if (shown !== 'ended') return { app, windowId: shown }
+      const refused = app.stderr().includes('GTK could not be initialised')
+      if (!refused || attempt === 3)
         throw new Error(`the app ended before its window showed: ${app.stderr()}`)
-      const windowId = shown
+    }
+  }
+
+  /** Runs `body(app)` on a new app, which must then still close normally. */
+  async function withApp(body) {
+    const home = makeHome()
+    let app = null
+    try {
+      const started = await startShown(home)
+      app = started.app
       await body(app)
       assert.ok(isAlive(app.child.pid))
-      x11('close', windowId)
+      x11('close', started.windowId)
       assert.deepEqual(await app.exited, { code: 0, signal: null })
     } finally {
-      if (isAlive(app.child.pid)) app.child.kill('SIGKILL')
+      if (app && isAlive(app.child.pid)) app.child.kill('SIGKILL')
       await home.dispose()
     }
   }
