@@ -131,6 +131,22 @@ async function audit(app, context = null) {
   return result.value
 }
 
+/**
+ * Reloads the page at `path` and waits for the new document: the old one
+ * stays ready until the reload replaces it, and an event sent to it is lost.
+ */
+async function reloadAt(app, path) {
+  await app.session.execute((p) => {
+    window.__replacedByReload = true
+    history.replaceState(null, '', p)
+    location.reload()
+  }, path)
+  await waitFor(() => app.session.execute(() => window.__replacedByReload !== true), {
+    message: `the page reloaded at ${path}`,
+  })
+  await app.ready()
+}
+
 describe('accessibility audit', () => {
   let app
   before(async () => {
@@ -157,11 +173,7 @@ describe('accessibility audit', () => {
         writeDocuments(app.home, {
           systemSettings: JSON.stringify({ ...settings, appearance: theme }),
         })
-        await app.session.execute((p) => {
-          history.replaceState(null, '', p)
-          location.reload()
-        }, path)
-        await app.ready()
+        await reloadAt(app, path)
         await waitFor(
           () => app.session.execute((t) => document.documentElement.dataset.theme === t, theme),
           {
@@ -172,11 +184,7 @@ describe('accessibility audit', () => {
         for (const line of await audit(app)) findings.push(`${path}: ${line}`)
       }
       for (const [path, opener, shown, dialog = shown] of DIALOGS) {
-        await app.session.execute((p) => {
-          history.replaceState(null, '', p)
-          location.reload()
-        }, path)
-        await app.ready()
+        await reloadAt(app, path)
         if (typeof opener === 'function') await app.session.execute(opener)
         else await (await waitFor(() => app.session.find(opener), { message: opener })).click()
         await waitFor(() => app.session.execute((d) => !!document.querySelector(d), shown), {

@@ -139,20 +139,23 @@ export async function syncNow(app, { agree = true } = {}) {
     ).click()
   }
   // A question of a round already run (the one after choosing a target) is this round's.
+  // The button is looked at and pressed in one go: an automatic round or a
+  // settings change starting between a look and a separate click would leave
+  // that click on a disabled button, and no round would come of it.
   const state = await waitFor(
     () =>
       app.session.execute(() => {
         if (document.querySelector('.sync-group .confirm-dialog__confirm')) return 'asked'
         const button = document.querySelector('.sync-group__now')
-        return button && !button.disabled && 'ready'
+        if (!button || button.disabled) return false
+        button.click()
+        return 'pressed'
       }),
     { message: 'the sync button to be usable' },
   )
   if (state === 'asked') {
     await answer()
     if (!agree) return '?'
-  } else {
-    await clickButton(app, '立即同步')
   }
   for (;;) {
     const seen = await waitFor(
