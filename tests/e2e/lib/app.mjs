@@ -42,11 +42,13 @@ function freePort() {
 /**
  * Polls `check` until it returns something truthy. The timeout only bounds a
  * wait for something that never comes: it is generous because a loaded
- * machine may run the window several times slower than a quiet one.
+ * machine may run the window many times slower than a quiet one (two
+ * minutes: runs of the suite with twice the cores' load beside them took
+ * over a minute for single steps), and it costs nothing when things go well.
  */
 export async function waitFor(
   check,
-  { timeout = 60000, interval = 100, message = 'condition' } = {},
+  { timeout = 120000, interval = 100, message = 'condition' } = {},
 ) {
   const end = Date.now() + timeout
   let last
